@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build, the same suite under ASan
+# and UBSan, the AArch64 cross build under qemu-user, and a timed libFuzzer
+# run of every fuzz target.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
+CTEST_PARALLEL_LEVEL=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
+
+cmake --workflow --preset release
+cmake --workflow --preset sanitize
+scripts/fetch-arm64-openssl.sh build-aarch64/arm64-openssl
+cmake --workflow --preset aarch64
+cmake --workflow --preset fuzz
