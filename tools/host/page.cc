@@ -98,8 +98,7 @@ NPError Page::New() {
     names.push_back(name.data());
     values.push_back(value.data());
   }
-  created_ = true;
-  return plugin_.newp(kMimeType, &npp_, kEmbedMode,
+  return plugin_.newp(kMimeType, npp_.get(), kEmbedMode,
                       static_cast<int16_t>(params_.size()), names.data(),
                       values.data(), nullptr);
 }
@@ -108,7 +107,8 @@ NPObject* Page::Object() {
   if (!queried_) {
     queried_ = true;
     NPObject* object = nullptr;
-    if (plugin_.getvalue(&npp_, NPPVpluginScriptableNPObject, &object) ==
+    if (npp_ &&
+        plugin_.getvalue(npp_.get(), NPPVpluginScriptableNPObject, &object) ==
         NPERR_NO_ERROR) {
       object_ = object;
     }
@@ -140,9 +140,10 @@ ScriptResult Page::InvokeDefault() {
 }
 
 NPError Page::Destroy() {
-  if (!created_) return NPERR_NO_ERROR;
-  created_ = false;
-  return plugin_.destroy(&npp_, nullptr);
+  if (!npp_) return NPERR_NO_ERROR;
+  const NPError error = plugin_.destroy(npp_.get(), nullptr);
+  npp_.reset();
+  return error;
 }
 
 void Page::ReleaseObject() {

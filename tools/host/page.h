@@ -70,20 +70,21 @@ class Page {
   ScriptResult Invoke(const std::string& method,
                       const std::vector<ScriptArg>& args = {});
   ScriptResult InvokeDefault();
-  // Destroy ends the instance (NPP_Destroy); the page may still hold the
-  // object, as a page's script can.
+  // Destroy ends the instance (NPP_Destroy) and frees its NPP, as a
+  // browser does; the page may still hold the object, as a page's script
+  // can.
   NPError Destroy();
   // ReleaseObject drops the page's reference to the object.
   void ReleaseObject();
 
-  NPP npp() { return &npp_; }
+  // Null once the instance is destroyed.
+  NPP npp() { return npp_.get(); }
 
  private:
   Browser& browser_;
   const NPPluginFuncs& plugin_;
   ElementParams params_;
-  NPP_t npp_{};
-  bool created_ = false;
+  std::unique_ptr<NPP_t> npp_ = std::make_unique<NPP_t>();
   bool queried_ = false;
   NPObject* object_ = nullptr;
 };
