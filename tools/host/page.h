@@ -14,20 +14,25 @@ namespace vorn::host {
 using ElementParams = std::vector<std::pair<std::string, std::string>>;
 
 // One argument of a scripted call, held by the page.
-struct ScriptArg {
-  NPVariantType type = NPVariantType_Void;
-  bool boolValue = false;
-  int32_t intValue = 0;
-  double doubleValue = 0;
-  std::string text;
-
+class ScriptArg {
+ public:
   static ScriptArg Void();
   static ScriptArg Null();
   static ScriptArg Bool(bool value);
   static ScriptArg Int32(int32_t value);
   static ScriptArg Double(double value);
   static ScriptArg String(std::string text);
+
+  NPVariantType type() const { return variant_.type; }
+  const std::string& text() const { return text_; }
+  // The variant to pass; a String points into this argument.
   NPVariant ToVariant() const;
+
+ private:
+  ScriptArg();
+
+  NPVariant variant_;
+  std::string text_;
 };
 
 // What a method call gave back. A String result lives in browser memory
