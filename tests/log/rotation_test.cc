@@ -176,7 +176,7 @@ void ExpectEachOnce(const std::map<std::pair<int, int>, int> &seen, int writers,
   EXPECT_EQ(repeated, 0);
 }
 
-TEST_F(Rotation, ThreadsLoseAndTearNothing) {
+TEST_F(Rotation, ConcurrentThreadsLoseAndTearNothing) {
   Rule rule = env_.Parse("*.* \"<d>/c.log\", 1MB ~ \"<d>/c.#r.log\"");
   ASSERT_NE(rule, nullptr) << DiagTake();
   constexpr int kThreads = 8;
