@@ -9,7 +9,7 @@ namespace vorn {
 // Result codes of the plug-in: 0 for success, negative (Windows-style) for
 // failure.
 constexpr int32_t kOk = 0;
-constexpr int32_t kNoKeyMaterial = -1;
+constexpr int32_t kMissingKeyOrArgument = -1;
 constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80000002);
 constexpr int32_t kSm2CipherTooShort = static_cast<int32_t>(0x80000003);
 constexpr int32_t kFailure = static_cast<int32_t>(0x80000008);
