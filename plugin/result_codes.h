@@ -1,51 +1,56 @@
 #ifndef VORN_PLUGIN_RESULT_CODES_H
 #define VORN_PLUGIN_RESULT_CODES_H
 
-#include <cerrno>
+// Result codes of the plug-in: 32-bit signed values in the form of Windows
+// result codes, 0 for success and negative for failure.
+
 #include <cstdint>
 
-namespace vorn {
+namespace vorn::result {
 
-// Result codes of the plug-in: 0 for success, negative (Windows-style) for
-// failure.
-constexpr int32_t kOk = 0;
-constexpr int32_t kMissingKeyOrArgument = -1;
-constexpr int32_t kOutOfMemory = static_cast<int32_t>(0x80000002);
-constexpr int32_t kSm2CipherTooShort = static_cast<int32_t>(0x80000003);
-constexpr int32_t kFailure = static_cast<int32_t>(0x80000008);
-constexpr int32_t kInvalidArgument = static_cast<int32_t>(0x80070057);
-constexpr int32_t kDigestSizeZero = static_cast<int32_t>(0x800705B6);
-constexpr int32_t kEncryptionFailed = static_cast<int32_t>(0x80071770);
-constexpr int32_t kDecryptionFailed = static_cast<int32_t>(0x80071771);
-constexpr int32_t kRsaKeyNotDecodable = static_cast<int32_t>(0x80090003);
-constexpr int32_t kRsaKeySizeZero = static_cast<int32_t>(0x80090004);
-constexpr int32_t kDerEncodingFailed = static_cast<int32_t>(0x80090005);
-constexpr int32_t kBadSignature = static_cast<int32_t>(0x80090006);
-constexpr int32_t kUnknownDigest = static_cast<int32_t>(0x80090008);
-constexpr int32_t kBadCaptureMode = static_cast<int32_t>(0x80090009);
-constexpr int32_t kPointNotOnCurve = static_cast<int32_t>(0x80090020);
-constexpr int32_t kBase64EncodeFailed = static_cast<int32_t>(0xA0071004);
-constexpr int32_t kBase64DecodeFailed = static_cast<int32_t>(0xA0071005);
-constexpr int32_t kPinBlockNeedsRsa = static_cast<int32_t>(0xE0010002);
-constexpr int32_t kNoPassword = static_cast<int32_t>(0xE0010003);
-constexpr int32_t kUnknownOutputValueType = static_cast<int32_t>(0xE0010006);
-constexpr int32_t kMaxLengthReached = static_cast<int32_t>(0xE0010008);
-constexpr int32_t kCharacterRefused = static_cast<int32_t>(0xE001000B);
+constexpr int32_t Code(uint32_t bits) { return static_cast<int32_t>(bits); }
 
-// ResultFromErrorNumber maps a positive error number of the system or the
-// regular-expression library into the result-code space; other values pass.
-constexpr int32_t ResultFromErrorNumber(int32_t c) {
+inline constexpr int32_t kOk = 0;
+// The protected buffer's key step or decryption without key material or
+// with an argument missing.
+inline constexpr int32_t kNoKeyMaterial = -1;
+inline constexpr int32_t kOutOfMemory = Code(0x80000002);
+// An SM2 cipher text of 96 bytes or fewer, or an argument missing, for the
+// DER step.
+inline constexpr int32_t kSm2CipherTooShort = Code(0x80000003);
+// Failure or not ready: random source, key derivation, an edit core without
+// a buffer, machine information, bad "SetInputChar" arguments.
+inline constexpr int32_t kNotReady = Code(0x80000008);
+inline constexpr int32_t kInvalidArgument = Code(0x80070057);
+inline constexpr int32_t kDigestSizeZero = Code(0x800705B6);
+inline constexpr int32_t kEncryptionFailed = Code(0x80071770);
+inline constexpr int32_t kDecryptionFailed = Code(0x80071771);
+inline constexpr int32_t kRsaKeyNotDecodable = Code(0x80090003);
+inline constexpr int32_t kRsaKeySizeZero = Code(0x80090004);
+inline constexpr int32_t kDerEncodingFailed = Code(0x80090005);
+inline constexpr int32_t kBadSignature = Code(0x80090006);
+inline constexpr int32_t kUnknownDigest = Code(0x80090008);
+inline constexpr int32_t kBadCaptureMode = Code(0x80090009);
+inline constexpr int32_t kSm2PointNotOnCurve = Code(0x80090020);
+inline constexpr int32_t kBase64EncodingFailed = Code(0xA0071004);
+inline constexpr int32_t kBase64DecodingFailed = Code(0xA0071005);
+// A PIN block requested with a cipher type other than 0.
+inline constexpr int32_t kPinBlockCipherType = Code(0xE0010002);
+inline constexpr int32_t kNoPassword = Code(0xE0010003);
+inline constexpr int32_t kUnknownOutputValueType = Code(0xE0010006);
+inline constexpr int32_t kMaxLengthReached = Code(0xE0010008);
+inline constexpr int32_t kCharacterRefused = Code(0xE001000B);
+
+// FromErrorNumber turns a positive error number `c` of the system, the
+// thread functions or the regular-expression library into a result code:
+// (c & 0xFFFF) | 0x80070000, or | 0xA0070000 when bit 29 of `c` is set. A
+// value of 0 or less is returned unchanged.
+constexpr int32_t FromErrorNumber(int32_t c) {
   if (c <= 0) return c;
-  const uint32_t base = (c & 0x20000000) != 0 ? 0xA0070000u : 0x80070000u;
-  return static_cast<int32_t>((static_cast<uint32_t>(c) & 0xFFFFu) | base);
+  const uint32_t facility = (c & (1 << 29)) != 0 ? 0xA0070000u : 0x80070000u;
+  return Code((static_cast<uint32_t>(c) & 0xFFFFu) | facility);
 }
 
-// ResultFromErrno is the code for a library call that failed without saying
-// why: the current errno mapped, or kFailure when errno is 0.
-inline int32_t ResultFromErrno() {
-  return errno > 0 ? ResultFromErrorNumber(errno) : kFailure;
-}
+}  // namespace vorn::result
 
-}  // namespace vorn
-
-#endif  // VORN_PLUGIN_RESULT_CODES_H
+#endif

@@ -37,22 +37,22 @@ void BuildPinBlock(const unsigned char* data, int length, unsigned char block[kP
 
 int32_t CProtectedPasswordBuffer::GetEncryptedClientRandom(const unsigned char* key, int key_length,
                                                            int cipher_type, WipingBuffer* out) const {
-  if (key == nullptr || key_length <= 0 || out == nullptr) return kInvalidArgument;
+  if (key == nullptr || key_length <= 0 || out == nullptr) return result::kInvalidArgument;
   WipingBuffer clientRandom;
   if (const int32_t code = Decrypt(encryptedClientRandom_.data(), encryptedClientRandom_.length(), &clientRandom);
-      code != kOk)
+      code != result::kOk)
     return code;
   WipingBuffer cipher;
   int32_t code;
   if (cipher_type == 1) {
-    if (key_length != kSm2PointSize) return kInvalidArgument;
+    if (key_length != kSm2PointSize) return result::kInvalidArgument;
     code = Sm2PublicEncrypt(clientRandom.data(), clientRandom.length(), key, kSm2PointSize / 2,
                             key + kSm2PointSize / 2, kSm2PointSize / 2, &cipher);
   } else {
     code = RsaPublicEncrypt(key, key_length, clientRandom.data(), clientRandom.length(), &cipher,
                             kRsaPkcs1Padding);
   }
-  if (code != kOk) return code;
+  if (code != result::kOk) return code;
   return Base64EncodeAlloc(cipher.data(), cipher.length(), out, kBase64NoLineBreaks);
 }
 
@@ -63,25 +63,25 @@ int32_t CProtectedPasswordBuffer::GetValue(const char* server_random, int server
                                            ValueTransform first, void* first_context,
                                            ValueTransform second, void* second_context,
                                            int force_key_step) const {
-  if (out == nullptr) return kInvalidArgument;
+  if (out == nullptr) return result::kInvalidArgument;
   WipingBuffer text;
-  if (const int32_t code = GetPlainText(&text); code != kOk) return code;
-  if (text.length() < 1) return kNoPassword;
+  if (const int32_t code = GetPlainText(&text); code != result::kOk) return code;
+  if (text.length() < 1) return result::kNoPassword;
 
   WipingBuffer value;
   if (output_value_type == 1) {
     value = WipingBuffer::Allocate(static_cast<size_t>(text.length()));
-    if (!value) return kOutOfMemory;
+    if (!value) return result::kOutOfMemory;
     std::memcpy(value.data(), text.data(), value.capacity());
   } else if (output_value_type == 2) {
     WipingBuffer digest;
-    if (const int32_t code = ComputeDigest(text.data(), text.length(), NID_sha1, &digest); code != kOk)
+    if (const int32_t code = ComputeDigest(text.data(), text.length(), NID_sha1, &digest); code != result::kOk)
       return code;
     if (const int32_t code = Base64EncodeAlloc(digest.data(), digest.length(), &value, kBase64NoLineBreaks);
-        code != kOk)
+        code != result::kOk)
       return code;
   } else {
-    return kUnknownOutputValueType;
+    return result::kUnknownOutputValueType;
   }
 
   if (first != nullptr) {
@@ -101,12 +101,12 @@ int32_t CProtectedPasswordBuffer::GetValue(const char* server_random, int server
   }
   if (second != nullptr) {
     WipingBuffer transformed;
-    if (const int32_t code = second(value.data(), value.length(), &transformed, second_context); code != kOk)
-      return ResultFromErrorNumber(code);
+    if (const int32_t code = second(value.data(), value.length(), &transformed, second_context); code != result::kOk)
+      return result::FromErrorNumber(code);
     value = std::move(transformed);
   }
   *out = std::move(value);
-  return kOk;
+  return result::kOk;
 }
 
 int32_t CProtectedPasswordBuffer::EncryptWithSessionKey(const char* server_random, int server_random_length,
@@ -115,34 +115,34 @@ int32_t CProtectedPasswordBuffer::EncryptWithSessionKey(const char* server_rando
                                                         int data_length, WipingBuffer* out) const {
   if (server_random == nullptr || data == nullptr || out == nullptr || server_random_length <= 0 ||
       data_length <= 0)
-    return kInvalidArgument;
+    return result::kInvalidArgument;
   WipingBuffer serverBytes;
   if (raw != 0) {
     serverBytes = WipingBuffer::Allocate(static_cast<size_t>(server_random_length));
-    if (!serverBytes) return kOutOfMemory;
+    if (!serverBytes) return result::kOutOfMemory;
     std::memcpy(serverBytes.data(), server_random, serverBytes.capacity());
   } else if (const int32_t code = Base64DecodeAlloc(server_random, server_random_length, &serverBytes);
-             code != kOk) {
+             code != result::kOk) {
     return code;
   }
-  if (serverBytes.length() != kSessionRandomSize) return kInvalidArgument;
+  if (serverBytes.length() != kSessionRandomSize) return result::kInvalidArgument;
   WipingBuffer clientRandom;
   if (const int32_t code = Decrypt(encryptedClientRandom_.data(), encryptedClientRandom_.length(), &clientRandom);
-      code != kOk)
+      code != result::kOk)
     return code;
-  if (clientRandom.length() != kSessionRandomSize) return kDecryptionFailed;
+  if (clientRandom.length() != kSessionRandomSize) return result::kDecryptionFailed;
 
   WipingBuffer pinText;
   if (pin_key != nullptr && pin_key_length != 0) {
-    if (cipher_type != 0) return kPinBlockNeedsRsa;
+    if (cipher_type != 0) return result::kPinBlockCipherType;
     unsigned char block[kPinBlockSize];
     BuildPinBlock(data, data_length, block);
     WipingBuffer pinCipher;
     const int32_t code = RsaPublicEncrypt(pin_key, pin_key_length, block, kPinBlockSize, &pinCipher,
                                           kRsaPkcs1Padding);
     OPENSSL_cleanse(block, sizeof(block));
-    if (code != kOk) return code;
-    if (const int32_t hex = HexEncode(pinCipher.data(), pinCipher.length(), &pinText, false); hex != kOk)
+    if (code != result::kOk) return code;
+    if (const int32_t hex = HexEncode(pinCipher.data(), pinCipher.length(), &pinText, false); hex != result::kOk)
       return hex;
     data = pinText.data();
     data_length = pinText.length();

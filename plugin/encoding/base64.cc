@@ -97,27 +97,27 @@ bool Base64Decode(const char* text, int n, unsigned char* out, int* capacity) {
 
 int32_t Base64EncodeAlloc(const unsigned char* data, int n, WipingBuffer* out,
                           unsigned long flags) {
-  if (out == nullptr || flags > kBase64NoLineBreaks) return kInvalidArgument;
+  if (out == nullptr || flags > kBase64NoLineBreaks) return result::kInvalidArgument;
   int capacity = Base64EncodedLength(n, flags);
-  if (capacity <= 0) return kBase64EncodeFailed;
+  if (capacity <= 0) return result::kBase64EncodingFailed;
   WipingBuffer text = WipingBuffer::Allocate(static_cast<size_t>(capacity) + 1);
-  if (!text) return kOutOfMemory;
-  if (!Base64Encode(data, n, text.chars(), &capacity, flags)) return kBase64EncodeFailed;
+  if (!text) return result::kOutOfMemory;
+  if (!Base64Encode(data, n, text.chars(), &capacity, flags)) return result::kBase64EncodingFailed;
   text.set_length(capacity);
   *out = std::move(text);
-  return kOk;
+  return result::kOk;
 }
 
 int32_t Base64DecodeAlloc(const char* text, int n, WipingBuffer* out) {
-  if (n <= 0 || text == nullptr || out == nullptr) return kBase64DecodeFailed;
+  if (n <= 0 || text == nullptr || out == nullptr) return result::kBase64DecodingFailed;
   // Decoding never yields more bytes than characters.
   WipingBuffer bytes = WipingBuffer::Allocate(static_cast<size_t>(n));
-  if (!bytes) return kOutOfMemory;
+  if (!bytes) return result::kOutOfMemory;
   int length = n;
-  if (!Base64Decode(text, n, bytes.data(), &length)) return kBase64DecodeFailed;
+  if (!Base64Decode(text, n, bytes.data(), &length)) return result::kBase64DecodingFailed;
   bytes.set_length(length);
   *out = std::move(bytes);
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

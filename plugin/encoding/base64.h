@@ -37,14 +37,14 @@ bool Base64Decode(const char* text, int n, unsigned char* out, int* capacity);
 
 // Base64EncodeAlloc sets `out` to the NUL-terminated text of the `n` bytes at
 // `data`, its length being the number of characters. Flags above
-// kBase64NoLineBreaks are refused. It returns 0, kInvalidArgument,
-// kBase64EncodeFailed (also for no input) or kOutOfMemory.
+// kBase64NoLineBreaks are refused. It returns 0, result::kInvalidArgument,
+// result::kBase64EncodingFailed (also for no input) or result::kOutOfMemory.
 int32_t Base64EncodeAlloc(const unsigned char* data, int n, WipingBuffer* out,
                           unsigned long flags);
 
 // Base64DecodeAlloc sets `out` to the bytes of the `n` characters at `text`;
-// the result may hold 0 bytes. It returns 0, kBase64DecodeFailed (also for
-// `n` <= 0) or kOutOfMemory.
+// the result may hold 0 bytes. It returns 0, result::kBase64DecodingFailed (also for
+// `n` <= 0) or result::kOutOfMemory.
 int32_t Base64DecodeAlloc(const char* text, int n, WipingBuffer* out);
 
 }  // namespace vorn

@@ -19,10 +19,10 @@ int HexDigitValue(char c) {
 
 int32_t HexEncode(const unsigned char* data, int count, WipingBuffer* out, bool reversed) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  if (out == nullptr || (data == nullptr && count > 0)) return kInvalidArgument;
+  if (out == nullptr || (data == nullptr && count > 0)) return result::kInvalidArgument;
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   WipingBuffer text = WipingBuffer::Allocate(2 * n + 1);
-  if (!text) return kOutOfMemory;
+  if (!text) return result::kOutOfMemory;
   for (size_t i = 0; i < n; ++i) {
     const unsigned char byte = data[reversed ? n - 1 - i : i];
     text.chars()[2 * i] = kDigits[byte >> 4];
@@ -30,18 +30,18 @@ int32_t HexEncode(const unsigned char* data, int count, WipingBuffer* out, bool 
   }
   text.set_length(static_cast<int>(2 * n));
   *out = std::move(text);
-  return kOk;
+  return result::kOk;
 }
 
 int32_t HexDecode(const char* text, WipingBuffer* out, bool reversed) {
-  if (text == nullptr || out == nullptr) return kInvalidArgument;
+  if (text == nullptr || out == nullptr) return result::kInvalidArgument;
   const size_t length = std::strlen(text);
   for (size_t i = 0; i < length; ++i) {
-    if (HexDigitValue(text[i]) < 0) return kInvalidArgument;
+    if (HexDigitValue(text[i]) < 0) return result::kInvalidArgument;
   }
   const size_t n = length / 2;
   WipingBuffer bytes = WipingBuffer::Allocate(n + 4);
-  if (!bytes) return kOutOfMemory;
+  if (!bytes) return result::kOutOfMemory;
   for (size_t i = 0; i < n; ++i) {
     const size_t pair = reversed ? n - 1 - i : i;
     bytes.data()[i] = static_cast<unsigned char>(HexDigitValue(text[2 * pair]) << 4 |
@@ -49,7 +49,7 @@ int32_t HexDecode(const char* text, WipingBuffer* out, bool reversed) {
   }
   bytes.set_length(static_cast<int>(n));
   *out = std::move(bytes);
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

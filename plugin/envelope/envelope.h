@@ -30,7 +30,7 @@ constexpr int kMaxEnvelopeValueLength = 99;
 // decimal digits, then the value XOR-ed with the decoded server random,
 // repeated as needed), encrypts it under the public key (SM2 to the DER
 // SM2_Cipher, or RSA with PKCS#1 v1.5) and sets `out` to the uppercase
-// hexadecimal text. It returns 0; kInvalidArgument for a missing argument, a
+// hexadecimal text. It returns 0; result::kInvalidArgument for a missing argument, a
 // value longer than kMaxEnvelopeValueLength, a server random without any
 // byte or an SM2 key that is not 64 bytes; or the decoding, encryption and
 // memory codes.

@@ -8,7 +8,7 @@ namespace vorn {
 // GenerateRandom fills the `n` bytes at `buffer` from the library's
 // cryptographic generator; without `zero_allowed` every zero byte is drawn
 // again until none is left. On failure the buffer is left zeroed. It returns
-// 0, kInvalidArgument (also when the generator fails) or kFailure (generator
+// 0, result::kInvalidArgument (also when the generator fails) or result::kNotReady (generator
 // not ready).
 int32_t GenerateRandom(unsigned char* buffer, unsigned n, bool zero_allowed);
 

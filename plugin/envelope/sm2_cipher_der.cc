@@ -35,25 +35,25 @@ constexpr int kRawHeaderSize = 96;  // x1, y1 and C3
 }  // namespace
 
 int32_t Sm2RawCipherToDer(const unsigned char* raw, int length, WipingBuffer* out, bool has_prefix) {
-  if (raw == nullptr || out == nullptr || length <= kRawHeaderSize) return kSm2CipherTooShort;
+  if (raw == nullptr || out == nullptr || length <= kRawHeaderSize) return result::kSm2CipherTooShort;
   if (has_prefix) {
     ++raw;
     --length;
   }
   const std::unique_ptr<SM2_Cipher, Sm2CipherFree> cipher(SM2_Cipher_new());
-  if (!cipher) return kDerEncodingFailed;
+  if (!cipher) return result::kDerEncodingFailed;
   if (BN_bin2bn(raw, 32, cipher->C1x) == nullptr || BN_bin2bn(raw + 32, 32, cipher->C1y) == nullptr ||
       ASN1_OCTET_STRING_set(cipher->C3, raw + 64, 32) != 1 ||
       ASN1_OCTET_STRING_set(cipher->C2, raw + kRawHeaderSize, length - kRawHeaderSize) != 1)
-    return kDerEncodingFailed;
+    return result::kDerEncodingFailed;
   const int size = i2d_SM2_Cipher(cipher.get(), nullptr);
-  if (size <= 0) return kDerEncodingFailed;
+  if (size <= 0) return result::kDerEncodingFailed;
   WipingBuffer der = WipingBuffer::Allocate(static_cast<size_t>(size));
-  if (!der) return kOutOfMemory;
+  if (!der) return result::kOutOfMemory;
   unsigned char* p = der.data();
-  if (i2d_SM2_Cipher(cipher.get(), &p) != size) return kDerEncodingFailed;
+  if (i2d_SM2_Cipher(cipher.get(), &p) != size) return result::kDerEncodingFailed;
   *out = std::move(der);
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

@@ -100,24 +100,24 @@ int Sm2Encrypt(int curve_nid, const unsigned char* message, int n, const BIGNUM*
 
 int32_t Sm2PublicEncrypt(const unsigned char* message, int n, const unsigned char* x,
                          int x_length, const unsigned char* y, int y_length, WipingBuffer* out) {
-  if (message == nullptr || n <= 0 || out == nullptr) return kInvalidArgument;
+  if (message == nullptr || n <= 0 || out == nullptr) return result::kInvalidArgument;
   // Only a whole 64-byte point is a key; anything shorter would be read past its end.
   if (x == nullptr || y == nullptr || x_length != kCoordinateSize || y_length != kCoordinateSize)
-    return kInvalidArgument;
+    return result::kInvalidArgument;
   const UniqueBn bx(BN_new()), by(BN_new());
   if (!bx || !by || gm::SM2_digest_to_bn(x, x_length, bx.get()) != 1 ||
       gm::SM2_digest_to_bn(y, y_length, by.get()) != 1)
-    return kPointNotOnCurve;
+    return result::kSm2PointNotOnCurve;
   WipingBuffer cipher = WipingBuffer::Allocate(static_cast<size_t>(n) + 97);
-  if (!cipher) return kOutOfMemory;
+  if (!cipher) return result::kOutOfMemory;
   const int curve = gm::sm_nid(gm::SmObject::ChinaSM2256);
-  if (gm::SM2_point_is_on_curve(bx.get(), by.get(), curve) != 1) return kPointNotOnCurve;
-  if (Sm2Encrypt(curve, message, n, bx.get(), by.get(), cipher.data()) != 1) return kEncryptionFailed;
+  if (gm::SM2_point_is_on_curve(bx.get(), by.get(), curve) != 1) return result::kSm2PointNotOnCurve;
+  if (Sm2Encrypt(curve, message, n, bx.get(), by.get(), cipher.data()) != 1) return result::kEncryptionFailed;
   WipingBuffer raw = WipingBuffer::Allocate(static_cast<size_t>(n) + 96);
-  if (!raw) return kOutOfMemory;
+  if (!raw) return result::kOutOfMemory;
   std::memcpy(raw.data(), cipher.data() + 1, raw.capacity());
   *out = std::move(raw);
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

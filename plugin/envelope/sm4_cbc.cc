@@ -21,12 +21,12 @@ int32_t Sm4CbcCrypt(bool encrypt, const unsigned char* data, int n, const unsign
                     int iv_length, const unsigned char* key, int key_length, WipingBuffer* out) {
   if (data == nullptr || n <= 0 || iv == nullptr || key == nullptr || out == nullptr ||
       iv_length != kSm4BlockSize || key_length != kSm4BlockSize)
-    return kInvalidArgument;
-  const int32_t failed = encrypt ? kEncryptionFailed : kDecryptionFailed;
+    return result::kInvalidArgument;
+  const int32_t failed = encrypt ? result::kEncryptionFailed : result::kDecryptionFailed;
   const size_t capacity = encrypt ? static_cast<size_t>(n) / kSm4BlockSize * kSm4BlockSize + kSm4BlockSize
                                   : static_cast<size_t>(n) + kSm4BlockSize;
   WipingBuffer result = WipingBuffer::Allocate(capacity);
-  if (!result) return kOutOfMemory;
+  if (!result) return result::kOutOfMemory;
   const std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
   int update = 0;
   int final = 0;
@@ -37,20 +37,20 @@ int32_t Sm4CbcCrypt(bool encrypt, const unsigned char* data, int n, const unsign
   }
   result.set_length(update + final);
   *out = std::move(result);
-  return kOk;
+  return result::kOk;
 }
 
 int32_t Sm4KdfCrypt(bool encrypt, const unsigned char* data, int n, const unsigned char* secret,
                     int secret_length, WipingBuffer* out) {
-  if (secret == nullptr || secret_length <= 0) return kInvalidArgument;
+  if (secret == nullptr || secret_length <= 0) return result::kInvalidArgument;
   WipingBuffer derived = WipingBuffer::Allocate(2 * kSm4BlockSize);
-  if (!derived) return kOutOfMemory;
+  if (!derived) return result::kOutOfMemory;
   if (gm::SM2_KDF(secret, static_cast<size_t>(secret_length), 8 * 2 * kSm4BlockSize, derived.data()) != 1)
-    return kFailure;
+    return result::kNotReady;
   const unsigned char* iv = derived.data();
   const unsigned char* key = derived.data() + kSm4BlockSize;
   const int32_t code = Sm4CbcCrypt(encrypt, data, n, iv, kSm4BlockSize, key, kSm4BlockSize, out);
-  return code < 0 ? code : kOk;
+  return code < 0 ? code : result::kOk;
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ constexpr size_t kMaxTextLength = 100;
 // what the page is told.
 bool GatherMachineText(unsigned type, std::string* text) {
   switch (type) {
-    case kMachineIp: return GetIpAddressList(text) == kOk;
-    case kMachineMac: return GetMacAddressList(text) == kOk;
+    case kMachineIp: return GetIpAddressList(text) == result::kOk;
+    case kMachineMac: return GetMacAddressList(text) == result::kOk;
     case kMachineBios: GetBiosSerial(text); return true;
     case kMachineDisk: return GetSystemDiskId(text);
     default: return false;
@@ -29,18 +29,18 @@ bool GatherMachineText(unsigned type, std::string* text) {
 }  // namespace
 
 int32_t GetEncryptedMachineInfo(const char* key_base64, unsigned type, WipingBuffer* out) {
-  if (key_base64 == nullptr || out == nullptr) return kInvalidArgument;
+  if (key_base64 == nullptr || out == nullptr) return result::kInvalidArgument;
   WipingBuffer key;
   if (const int32_t code = Base64DecodeAlloc(key_base64, static_cast<int>(std::strlen(key_base64)), &key);
-      code != kOk)
+      code != result::kOk)
     return code;
-  if (type < kMachineIp || type > kMachineDisk) return kInvalidArgument;
+  if (type < kMachineIp || type > kMachineDisk) return result::kInvalidArgument;
   std::string text;
-  if (!GatherMachineText(type, &text)) return kInvalidArgument;
+  if (!GatherMachineText(type, &text)) return result::kInvalidArgument;
 
   const size_t length = text.size() < kMaxTextLength ? text.size() : kMaxTextLength;
   WipingBuffer record = WipingBuffer::Allocate(kRecordSize);
-  if (!record) return kOutOfMemory;
+  if (!record) return result::kOutOfMemory;
   // The type byte keeps the record, read as a number, below any 1024-bit modulus.
   record.data()[0] = static_cast<unsigned char>(type);
   record.data()[1] = static_cast<unsigned char>(length);
@@ -49,18 +49,18 @@ int32_t GetEncryptedMachineInfo(const char* key_base64, unsigned type, WipingBuf
   WipingBuffer cipher;
   if (const int32_t code = RsaPublicEncrypt(key.data(), key.length(), record.data(),
                                             static_cast<int>(kRecordSize), &cipher, kRsaNoPadding);
-      code != kOk)
+      code != result::kOk)
     return code;
   WipingBuffer hex;
-  if (const int32_t code = HexEncode(cipher.data(), cipher.length(), &hex, false); code != kOk)
+  if (const int32_t code = HexEncode(cipher.data(), cipher.length(), &hex, false); code != result::kOk)
     return code;
   const size_t size = static_cast<size_t>(cipher.length()) * 2 + 5;
   WipingBuffer result = WipingBuffer::Allocate(size);
-  if (!result) return kOutOfMemory;
+  if (!result) return result::kOutOfMemory;
   const int written = std::snprintf(result.chars(), size, "%s%02u%02zx", hex.chars(), type, length);
   result.set_length(written);
   *out = std::move(result);
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

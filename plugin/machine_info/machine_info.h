@@ -21,7 +21,7 @@ enum MachineInfoType : unsigned {
 // with raw RSA under the DER RSAPublicKey whose Base64 text is `key_base64`
 // and sets `out` to the 256 hexadecimal digits followed by the type as two
 // decimal digits and the length as two lowercase hexadecimal digits. It
-// returns 0, kInvalidArgument (also for an unknown type or no identifier), or
+// returns 0, result::kInvalidArgument (also for an unknown type or no identifier), or
 // the Base64, RSA and memory codes.
 int32_t GetEncryptedMachineInfo(const char* key_base64, unsigned type, WipingBuffer* out);
 

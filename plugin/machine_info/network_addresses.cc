@@ -11,7 +11,7 @@
 #include <string>
 
 #include "machine_info/machine_info.h"
-#include "result_codes.h"
+#include "result_from_errno.h"
 
 namespace vorn {
 namespace {
@@ -46,9 +46,9 @@ class Socket {
 }  // namespace
 
 int32_t GetIpAddressList(std::string* out) {
-  if (out == nullptr) return kInvalidArgument;
+  if (out == nullptr) return result::kInvalidArgument;
   ifaddrs* addresses = nullptr;
-  if (getifaddrs(&addresses) != 0) return ResultFromErrno();
+  if (getifaddrs(&addresses) != 0) return result::FromErrno();
   std::string list;
   for (const ifaddrs* entry = addresses; entry != nullptr; entry = entry->ifa_next) {
     if ((entry->ifa_flags & IFF_LOOPBACK) != 0 || entry->ifa_addr == nullptr) continue;
@@ -66,18 +66,18 @@ int32_t GetIpAddressList(std::string* out) {
   }
   freeifaddrs(addresses);
   *out = list.empty() ? std::string() : list.substr(1);
-  return kOk;
+  return result::kOk;
 }
 
 int32_t GetMacAddressList(std::string* out) {
-  if (out == nullptr) return kInvalidArgument;
+  if (out == nullptr) return result::kInvalidArgument;
   Socket sock;
-  if (sock.fd() < 0) return ResultFromErrno();
+  if (sock.fd() < 0) return result::FromErrno();
   ifreq requests[kMaxInterfaces] = {};
   ifconf config{};
   config.ifc_len = sizeof(requests);
   config.ifc_req = requests;
-  if (ioctl(sock.fd(), SIOCGIFCONF, &config) != 0) return ResultFromErrno();
+  if (ioctl(sock.fd(), SIOCGIFCONF, &config) != 0) return result::FromErrno();
   const size_t count = static_cast<size_t>(config.ifc_len) / sizeof(ifreq);
   std::string list;
   for (size_t i = 0; i < count && i < kMaxInterfaces; ++i) {
@@ -95,7 +95,7 @@ int32_t GetMacAddressList(std::string* out) {
     AppendEntry(&list, separator, address);
   }
   *out = list.empty() ? "XX-XX-XX-XX-XX-XX" : list;
-  return kOk;
+  return result::kOk;
 }
 
 }  // namespace vorn

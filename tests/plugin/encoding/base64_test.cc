@@ -38,7 +38,7 @@ TEST(Base64, OneLineMatchesLibraryEncoderAndRoundTrips) {
     ASSERT_EQ(text, expected) << n;
     EXPECT_EQ(Base64EncodedLength(static_cast<int>(n), kBase64NoLineBreaks), static_cast<int>(text.size()));
     WipingBuffer decoded;
-    ASSERT_EQ(Base64DecodeAlloc(text.data(), static_cast<int>(text.size()), &decoded), kOk);
+    ASSERT_EQ(Base64DecodeAlloc(text.data(), static_cast<int>(text.size()), &decoded), result::kOk);
     EXPECT_EQ(std::vector<unsigned char>(decoded.data(), decoded.data() + decoded.length()), bytes);
   }
 }
@@ -76,7 +76,7 @@ TEST(Base64, PaddingFlag) {
 TEST(Base64, EncodeAllocSizesAndRefusals) {
   for (auto [n, length, padding] : {std::tuple{20, 28, 1}, {16, 24, 2}, {112, 152, 2}, {128, 172, 1}}) {
     WipingBuffer text;
-    ASSERT_EQ(Base64EncodeAlloc(Pattern(n).data(), n, &text, kBase64NoLineBreaks), kOk);
+    ASSERT_EQ(Base64EncodeAlloc(Pattern(n).data(), n, &text, kBase64NoLineBreaks), result::kOk);
     ASSERT_EQ(text.length(), length);
     EXPECT_EQ(text.chars()[length], '\0');
     const std::string s(text.chars());
@@ -84,10 +84,10 @@ TEST(Base64, EncodeAllocSizesAndRefusals) {
   }
   const unsigned char byte = 1;
   WipingBuffer out;
-  EXPECT_EQ(Base64EncodeAlloc(&byte, 0, &out, kBase64NoLineBreaks), kBase64EncodeFailed);
-  EXPECT_EQ(Base64EncodeAlloc(&byte, 1, &out, 3), kInvalidArgument);
-  EXPECT_EQ(Base64EncodeAlloc(nullptr, 1, &out, kBase64NoLineBreaks), kBase64EncodeFailed);
-  EXPECT_EQ(Base64EncodeAlloc(&byte, 1, nullptr, kBase64NoLineBreaks), kInvalidArgument);
+  EXPECT_EQ(Base64EncodeAlloc(&byte, 0, &out, kBase64NoLineBreaks), result::kBase64EncodingFailed);
+  EXPECT_EQ(Base64EncodeAlloc(&byte, 1, &out, 3), result::kInvalidArgument);
+  EXPECT_EQ(Base64EncodeAlloc(nullptr, 1, &out, kBase64NoLineBreaks), result::kBase64EncodingFailed);
+  EXPECT_EQ(Base64EncodeAlloc(&byte, 1, nullptr, kBase64NoLineBreaks), result::kInvalidArgument);
   EXPECT_FALSE(out);
 }
 
@@ -119,11 +119,11 @@ TEST(Base64, DecoderSkipsEverythingOutsideTheAlphabet) {
   };
   for (const Case& c : cases) {
     WipingBuffer out;
-    ASSERT_EQ(Base64DecodeAlloc(c.text.data(), static_cast<int>(c.text.size()), &out), kOk) << c.text;
+    ASSERT_EQ(Base64DecodeAlloc(c.text.data(), static_cast<int>(c.text.size()), &out), result::kOk) << c.text;
     EXPECT_EQ(std::vector<unsigned char>(out.data(), out.data() + out.length()), c.bytes) << c.text;
   }
   WipingBuffer out;
-  EXPECT_EQ(Base64DecodeAlloc("QUJD", 0, &out), kBase64DecodeFailed);
+  EXPECT_EQ(Base64DecodeAlloc("QUJD", 0, &out), result::kBase64DecodingFailed);
 }
 
 TEST(Base64, DecodeSizeQueryAndShortOutput) {

@@ -12,7 +12,7 @@ namespace {
 
 std::string Hex(const std::vector<unsigned char>& bytes, bool reversed) {
   WipingBuffer text;
-  EXPECT_EQ(HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, reversed), kOk);
+  EXPECT_EQ(HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, reversed), result::kOk);
   EXPECT_EQ(text.chars()[text.length()], '\0');
   return std::string(text.chars(), static_cast<size_t>(text.length()));
 }
@@ -32,27 +32,27 @@ TEST(Hex, Decode) {
     std::vector<unsigned char> bytes;
   };
   const Case cases[] = {
-      {"00ff", false, kOk, {0x00, 0xFF}},
-      {"00FF", false, kOk, {0x00, 0xFF}},
-      {"0aBc", true, kOk, {0xBC, 0x0A}},
-      {"ABC", false, kOk, {0xAB}},  // the odd digit is ignored
-      {"", false, kOk, {}},
-      {"AB C", false, kInvalidArgument, {}},
-      {"0x12", false, kInvalidArgument, {}},
-      {"12G4", false, kInvalidArgument, {}},
+      {"00ff", false, result::kOk, {0x00, 0xFF}},
+      {"00FF", false, result::kOk, {0x00, 0xFF}},
+      {"0aBc", true, result::kOk, {0xBC, 0x0A}},
+      {"ABC", false, result::kOk, {0xAB}},  // the odd digit is ignored
+      {"", false, result::kOk, {}},
+      {"AB C", false, result::kInvalidArgument, {}},
+      {"0x12", false, result::kInvalidArgument, {}},
+      {"12G4", false, result::kInvalidArgument, {}},
   };
   for (const Case& c : cases) {
     WipingBuffer out;
     ASSERT_EQ(HexDecode(c.text, &out, c.reversed), c.code) << c.text;
-    if (c.code != kOk) {
+    if (c.code != result::kOk) {
       EXPECT_FALSE(out);
       continue;
     }
     EXPECT_EQ(std::vector<unsigned char>(out.data(), out.data() + out.length()), c.bytes) << c.text;
   }
   WipingBuffer out;
-  EXPECT_EQ(HexDecode(nullptr, &out, false), kInvalidArgument);
-  EXPECT_EQ(HexDecode("00", nullptr, false), kInvalidArgument);
+  EXPECT_EQ(HexDecode(nullptr, &out, false), result::kInvalidArgument);
+  EXPECT_EQ(HexDecode("00", nullptr, false), result::kInvalidArgument);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string EncryptedInfoIn(const std::function<void()>& setup, unsigned type) {
     setup();
     WipingBuffer out;
     const int32_t code = GetEncryptedMachineInfo(kRsaPublicKey, type, &out);
-    if (code != kOk) throw std::runtime_error("code " + std::to_string(code));
+    if (code != result::kOk) throw std::runtime_error("code " + std::to_string(code));
     return std::string(out.chars(), static_cast<size_t>(out.length()));
   });
   if (result.skipped) return "SKIP:" + result.output;
@@ -216,17 +216,17 @@ TEST_F(MachineInfoTest, SameMachineGivesSameString) {
 TEST(MachineInfo, RefusalsLeaveOutputUntouched) {
   for (unsigned type : {0u, 5u}) {
     WipingBuffer out;
-    EXPECT_EQ(GetEncryptedMachineInfo(kRsaPublicKey, type, &out), kInvalidArgument) << type;
+    EXPECT_EQ(GetEncryptedMachineInfo(kRsaPublicKey, type, &out), result::kInvalidArgument) << type;
     EXPECT_FALSE(out);
   }
   WipingBuffer out;
-  EXPECT_EQ(GetEncryptedMachineInfo(nullptr, kMachineIp, &out), kInvalidArgument);
-  EXPECT_EQ(GetEncryptedMachineInfo(kRsaPublicKey, kMachineIp, nullptr), kInvalidArgument);
-  EXPECT_EQ(GetEncryptedMachineInfo("", kMachineBios, &out), kBase64DecodeFailed);
-  EXPECT_EQ(GetEncryptedMachineInfo("AAAA", kMachineBios, &out), kRsaKeyNotDecodable);
+  EXPECT_EQ(GetEncryptedMachineInfo(nullptr, kMachineIp, &out), result::kInvalidArgument);
+  EXPECT_EQ(GetEncryptedMachineInfo(kRsaPublicKey, kMachineIp, nullptr), result::kInvalidArgument);
+  EXPECT_EQ(GetEncryptedMachineInfo("", kMachineBios, &out), result::kBase64DecodingFailed);
+  EXPECT_EQ(GetEncryptedMachineInfo("AAAA", kMachineBios, &out), result::kRsaKeyNotDecodable);
   // A 512-bit key cannot take the 128-byte record without padding.
   const std::string small_key = "MEgCQQDnZqzdsSyyGj8ggwNnozbfXjx3QKF7WdmoOq6hLlbxUwPZ9I/ZL/i263Y6jpjhM6cjBnnVztA/3sBl8TVcYBwdAgMBAAE=";
-  EXPECT_EQ(GetEncryptedMachineInfo(small_key.c_str(), kMachineBios, &out), kEncryptionFailed);
+  EXPECT_EQ(GetEncryptedMachineInfo(small_key.c_str(), kMachineBios, &out), result::kEncryptionFailed);
   EXPECT_FALSE(out);
 }
 
