@@ -1,11 +1,12 @@
 #include <openssl/asn1t.h>
 #include <openssl/bn.h>
 
+#include <memory>
+
 #include "envelope/sm2_encrypt.h"
 #include "result_codes.h"
 
 namespace vorn {
-namespace {
 
 // The plug-in's DER form of an SM2 cipher text; it encodes exactly like the
 // library's SM2Cipher.
@@ -25,6 +26,8 @@ ASN1_SEQUENCE(SM2_Cipher) = {
 
 DECLARE_ASN1_FUNCTIONS(SM2_Cipher)
 IMPLEMENT_ASN1_FUNCTIONS(SM2_Cipher)
+
+namespace {
 
 struct Sm2CipherFree {
   void operator()(SM2_Cipher* cipher) const { SM2_Cipher_free(cipher); }
