@@ -25,6 +25,9 @@ class CProtectedPasswordBuffer {
 
   // characterCount is the number of bytes typed.
   int32_t characterCount() const { return characterCount_; }
+  // encryptedTextLength is the size of the stored cipher text, 0 while the
+  // text is empty.
+  int32_t encryptedTextLength() const { return encryptedText_.length(); }
 
   // GetMaskedKey sets `out` to the key material, each byte XOR-ed with
   // (k[0] | k[31]) & k[16]. It returns 0, result::kInvalidArgument,
