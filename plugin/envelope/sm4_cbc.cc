@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
 #include <memory>
 
 #include "gm/sm2.h"
@@ -35,7 +36,11 @@ int32_t Sm4CbcCrypt(bool encrypt, const unsigned char* data, int n, const unsign
       EVP_CipherFinal_ex(ctx.get(), result.data() + update, &final) != 1) {
     return failed;
   }
-  result.set_length(update + final);
+  // The library leaves the padding block in the output; clearing it keeps
+  // the plaintext NUL-terminated.
+  const size_t length = static_cast<size_t>(update + final);
+  std::memset(result.data() + length, 0, result.capacity() - length);
+  result.set_length(static_cast<int>(length));
   *out = std::move(result);
   return result::kOk;
 }

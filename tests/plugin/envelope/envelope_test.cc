@@ -82,7 +82,9 @@ TEST_F(EnvelopeTest, BuiltinKeyChoice) {
   for (const auto& c : cases) {
     WipingBuffer key;
     ASSERT_EQ(DecodeBuiltinPublicKey(c.cipher_type, c.name, &key), c.code) << (c.name ? c.name : "(none)");
-    if (c.text != nullptr) EXPECT_EQ(Of(key), test::FromBase64(c.text));
+    if (c.text != nullptr) {
+      EXPECT_EQ(Of(key), test::FromBase64(c.text));
+    }
   }
 }
 
