@@ -55,10 +55,14 @@ int Sm2Encrypt(int curve_nid, const unsigned char* message, int n, const BIGNUM*
   if (!c1 || !shared || !check || !pb || order == nullptr || cofactor == nullptr ||
       EC_POINT_set_affine_coordinates(group.get(), pb.get(), x, y, ctx.get()) != 1)
     return 0;
-  // [h]PB at infinity means the key is no usable public point.
-  if (EC_POINT_mul(group.get(), check.get(), nullptr, pb.get(), cofactor, ctx.get()) != 1 ||
-      EC_POINT_is_at_infinity(group.get(), check.get()))
-    return 0;
+  // [h]PB at infinity means the key is no usable public point. With the SM2
+  // curves' cofactor of one that is PB itself, which spares a full ladder.
+  const EC_POINT* s = pb.get();
+  if (!BN_is_one(cofactor)) {
+    if (EC_POINT_mul(group.get(), check.get(), nullptr, pb.get(), cofactor, ctx.get()) != 1) return 0;
+    s = check.get();
+  }
+  if (EC_POINT_is_at_infinity(group.get(), s)) return 0;
 
   unsigned char c1_bytes[2 * kCoordinateSize];
   unsigned char x2y2[2 * kCoordinateSize];
