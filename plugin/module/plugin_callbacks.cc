@@ -17,6 +17,23 @@ CPluginInstance* InstanceOf(NPP instance) {
 
 }  // namespace
 
+bool AnswerIdentity(NPPVariable variable, const PluginIdentity& identity,
+                    void* value) {
+  switch (variable) {
+    case NPPVpluginNameString:
+      *static_cast<const char**>(value) = identity.name;
+      return true;
+    case NPPVpluginDescriptionString:
+      *static_cast<const char**>(value) = identity.description;
+      return true;
+    case NPPVpluginNeedsXEmbed:
+      *static_cast<NPBool*>(value) = true;
+      return true;
+    default:
+      return false;
+  }
+}
+
 void FillPluginFunctions(NPPluginFuncs& plugin) {
   plugin.size = kPluginTableSize;
   plugin.version = kPluginTableVersion;
@@ -97,24 +114,13 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
   if (instance == nullptr) return NPERR_INVALID_INSTANCE_ERROR;
   CPluginInstance* plugin = InstanceOf(instance);
   if (plugin == nullptr) return NPERR_GENERIC_ERROR;
-  switch (variable) {
-    case NPPVpluginNameString:
-      *static_cast<const char**>(value) = kInstanceName;
-      return NPERR_NO_ERROR;
-    case NPPVpluginDescriptionString:
-      *static_cast<const char**>(value) = kInstanceDescription;
-      return NPERR_NO_ERROR;
-    case NPPVpluginNeedsXEmbed:
-      *static_cast<NPBool*>(value) = true;
-      return NPERR_NO_ERROR;
-    case NPPVpluginScriptableNPObject: {
-      NPObject* object = plugin->GetScriptableObject();
-      *static_cast<NPObject**>(value) = object;
-      return object != nullptr ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
-    }
-    default:
-      return NPERR_GENERIC_ERROR;
+  if (AnswerIdentity(variable, {kInstanceName, kInstanceDescription}, value)) {
+    return NPERR_NO_ERROR;
   }
+  if (variable != NPPVpluginScriptableNPObject) return NPERR_GENERIC_ERROR;
+  NPObject* object = plugin->GetScriptableObject();
+  *static_cast<NPObject**>(value) = object;
+  return object != nullptr ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
 }
 
 }  // namespace vorn

@@ -8,6 +8,18 @@
 
 namespace vorn {
 
+// What the plug-in, or one instance, tells the browser about itself.
+struct PluginIdentity {
+  const char* name;
+  const char* description;
+};
+
+// AnswerIdentity writes the answer to the name, description and XEmbed
+// variables into `value` and returns true; for any other variable it
+// returns false and leaves `value` alone.
+bool AnswerIdentity(NPPVariable variable, const PluginIdentity& identity,
+                    void* value);
+
 // FillPluginFunctions writes the table's size (120), version (22) and
 // callbacks; `event` and `javaClass` become null and `setvalue` keeps what
 // the browser put there.

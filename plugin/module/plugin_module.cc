@@ -39,19 +39,11 @@ NPError InitializeModule(const NPNetscapeFuncs* browser,
 NPError ShutdownModule() { return NPERR_NO_ERROR; }
 
 NPError GetModuleValue(void* instance, NPPVariable variable, void* value) {
-  switch (variable) {
-    case NPPVpluginNameString:
-      *static_cast<const char**>(value) = SystemPluginName();
-      return NPERR_NO_ERROR;
-    case NPPVpluginDescriptionString:
-      *static_cast<const char**>(value) = kPluginDescription;
-      return NPERR_NO_ERROR;
-    case NPPVpluginNeedsXEmbed:
-      *static_cast<NPBool*>(value) = true;
-      return NPERR_NO_ERROR;
-    default:
-      return NPP_GetValue(static_cast<NPP>(instance), variable, value);
+  if (AnswerIdentity(variable, {SystemPluginName(), kPluginDescription},
+                     value)) {
+    return NPERR_NO_ERROR;
   }
+  return NPP_GetValue(static_cast<NPP>(instance), variable, value);
 }
 
 const char* PluginNameFor(const char* systemVersion) {

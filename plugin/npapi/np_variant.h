@@ -15,6 +15,11 @@ inline void SetVoidVariant(NPVariant* variant) {
   variant->value.objectValue = nullptr;
 }
 
+inline void SetNullVariant(NPVariant* variant) {
+  variant->type = NPVariantType_Null;
+  variant->value.objectValue = nullptr;
+}
+
 inline void SetBoolVariant(bool value, NPVariant* variant) {
   variant->type = NPVariantType_Bool;
   variant->value.boolValue = value;
@@ -23,6 +28,11 @@ inline void SetBoolVariant(bool value, NPVariant* variant) {
 inline void SetInt32Variant(int32_t value, NPVariant* variant) {
   variant->type = NPVariantType_Int32;
   variant->value.intValue = value;
+}
+
+inline void SetDoubleVariant(double value, NPVariant* variant) {
+  variant->type = NPVariantType_Double;
+  variant->value.doubleValue = value;
 }
 
 inline void SetStringVariant(const NPUTF8* chars, uint32_t length,

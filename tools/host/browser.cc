@@ -146,7 +146,7 @@ void Browser::Free(void* block) {
 }
 
 NPObject* Browser::CreateObject(NPP npp, NPClass* aClass) {
-  if (aClass == nullptr) return nullptr;
+  if (aClass == nullptr || refuseObjects_) return nullptr;
   NPObject* object =
       aClass->allocate != nullptr
           ? aClass->allocate(npp, aClass)

@@ -41,6 +41,10 @@ class Browser {
   // A copy of the full-size table, ready for NP_Initialize.
   NPNetscapeFuncs functions() const { return functions_; }
 
+  // While set, NPN_CreateObject gives null, as a browser out of memory
+  // does.
+  void RefuseObjectCreation(bool refuse) { refuseObjects_ = refuse; }
+
   NPIdentifier Identifier(const char* name);
   // What the page does with an object or a result it no longer needs.
   void ReleaseObject(NPObject* object);
@@ -82,6 +86,7 @@ class Browser {
   std::map<std::string, int> calls_;
   std::vector<std::string> unexpected_;
   std::vector<std::string> misuse_;
+  bool refuseObjects_ = false;
 };
 
 }  // namespace vorn::host

@@ -4,15 +4,24 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace vorn::host {
 namespace {
 
 bool ParseScriptArg(const std::string& text, ScriptArg* arg) {
-  if (text == "null") return *arg = ScriptArg::Null(), true;
-  if (text == "void") return *arg = ScriptArg::Void(), true;
-  if (text == "b:true") return *arg = ScriptArg::Bool(true), true;
-  if (text == "b:false") return *arg = ScriptArg::Bool(false), true;
+  const std::pair<const char*, ScriptArg> keywords[] = {
+      {"null", ScriptArg::Null()},
+      {"void", ScriptArg::Void()},
+      {"b:true", ScriptArg::Bool(true)},
+      {"b:false", ScriptArg::Bool(false)},
+  };
+  for (const auto& [keyword, value] : keywords) {
+    if (text == keyword) {
+      *arg = value;
+      return true;
+    }
+  }
   if (text.rfind("s:", 0) == 0) {
     *arg = ScriptArg::String(text.substr(2));
     return true;
@@ -84,7 +93,7 @@ bool ParseHostCommandLine(const std::vector<std::string>& args,
       auto* call = options->actions.empty()
                        ? nullptr
                        : std::get_if<CallAction>(&options->actions.back());
-      ScriptArg arg;
+      ScriptArg arg = ScriptArg::Void();
       if (call == nullptr) {
         *error = "--arg must follow a --call";
         return false;

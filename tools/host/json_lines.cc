@@ -46,8 +46,8 @@ std::string JsonList(const std::vector<std::string>& items) {
 }
 
 std::string ArgJson(const ScriptArg& arg) {
-  if (arg.type == NPVariantType_String) {
-    return R"({"type":"String","length":)" + std::to_string(arg.text.size()) +
+  if (arg.type() == NPVariantType_String) {
+    return R"({"type":"String","length":)" + std::to_string(arg.text().size()) +
            "}";
   }
   return VariantJson(arg.ToVariant());

@@ -10,62 +10,46 @@ char kMimeType[] = "application/npVelquorine.WEXAN.x86";
 
 }  // namespace
 
+ScriptArg::ScriptArg() { SetVoidVariant(&variant_); }
+
 ScriptArg ScriptArg::Void() { return ScriptArg(); }
 
 ScriptArg ScriptArg::Null() {
   ScriptArg arg;
-  arg.type = NPVariantType_Null;
+  SetNullVariant(&arg.variant_);
   return arg;
 }
 
 ScriptArg ScriptArg::Bool(bool value) {
   ScriptArg arg;
-  arg.type = NPVariantType_Bool;
-  arg.boolValue = value;
-  return arg;
-}
-
-ScriptArg ScriptArg::Double(double value) {
-  ScriptArg arg;
-  arg.type = NPVariantType_Double;
-  arg.doubleValue = value;
-  return arg;
-}
-
-ScriptArg ScriptArg::String(std::string text) {
-  ScriptArg arg;
-  arg.type = NPVariantType_String;
-  arg.text = std::move(text);
+  SetBoolVariant(value, &arg.variant_);
   return arg;
 }
 
 ScriptArg ScriptArg::Int32(int32_t value) {
   ScriptArg arg;
-  arg.type = NPVariantType_Int32;
-  arg.intValue = value;
+  SetInt32Variant(value, &arg.variant_);
+  return arg;
+}
+
+ScriptArg ScriptArg::Double(double value) {
+  ScriptArg arg;
+  SetDoubleVariant(value, &arg.variant_);
+  return arg;
+}
+
+ScriptArg ScriptArg::String(std::string text) {
+  ScriptArg arg;
+  arg.variant_.type = NPVariantType_String;
+  arg.text_ = std::move(text);
   return arg;
 }
 
 NPVariant ScriptArg::ToVariant() const {
-  NPVariant variant;
-  SetVoidVariant(&variant);
-  variant.type = type;
-  switch (type) {
-    case NPVariantType_Bool:
-      variant.value.boolValue = boolValue;
-      break;
-    case NPVariantType_Int32:
-      variant.value.intValue = intValue;
-      break;
-    case NPVariantType_Double:
-      variant.value.doubleValue = doubleValue;
-      break;
-    case NPVariantType_String:
-      SetStringVariant(text.data(), static_cast<uint32_t>(text.size()),
-                       &variant);
-      break;
-    default:
-      break;
+  NPVariant variant = variant_;
+  if (variant.type == NPVariantType_String) {
+    SetStringVariant(text_.data(), static_cast<uint32_t>(text_.size()),
+                     &variant);
   }
   return variant;
 }
@@ -98,8 +82,7 @@ NPError Page::New() {
     names.push_back(name.data());
     values.push_back(value.data());
   }
-  created_ = true;
-  return plugin_.newp(kMimeType, &npp_, kEmbedMode,
+  return plugin_.newp(kMimeType, npp_.get(), kEmbedMode,
                       static_cast<int16_t>(params_.size()), names.data(),
                       values.data(), nullptr);
 }
@@ -108,7 +91,8 @@ NPObject* Page::Object() {
   if (!queried_) {
     queried_ = true;
     NPObject* object = nullptr;
-    if (plugin_.getvalue(&npp_, NPPVpluginScriptableNPObject, &object) ==
+    if (npp_ &&
+        plugin_.getvalue(npp_.get(), NPPVpluginScriptableNPObject, &object) ==
         NPERR_NO_ERROR) {
       object_ = object;
     }
@@ -140,9 +124,10 @@ ScriptResult Page::InvokeDefault() {
 }
 
 NPError Page::Destroy() {
-  if (!created_) return NPERR_NO_ERROR;
-  created_ = false;
-  return plugin_.destroy(&npp_, nullptr);
+  if (!npp_) return NPERR_NO_ERROR;
+  const NPError error = plugin_.destroy(npp_.get(), nullptr);
+  npp_.reset();
+  return error;
 }
 
 void Page::ReleaseObject() {

@@ -14,20 +14,25 @@ namespace vorn::host {
 using ElementParams = std::vector<std::pair<std::string, std::string>>;
 
 // One argument of a scripted call, held by the page.
-struct ScriptArg {
-  NPVariantType type = NPVariantType_Void;
-  bool boolValue = false;
-  int32_t intValue = 0;
-  double doubleValue = 0;
-  std::string text;
-
+class ScriptArg {
+ public:
   static ScriptArg Void();
   static ScriptArg Null();
   static ScriptArg Bool(bool value);
   static ScriptArg Int32(int32_t value);
   static ScriptArg Double(double value);
   static ScriptArg String(std::string text);
+
+  NPVariantType type() const { return variant_.type; }
+  const std::string& text() const { return text_; }
+  // The variant to pass; a String points into this argument.
   NPVariant ToVariant() const;
+
+ private:
+  ScriptArg();
+
+  NPVariant variant_;
+  std::string text_;
 };
 
 // What a method call gave back. A String result lives in browser memory
@@ -70,20 +75,21 @@ class Page {
   ScriptResult Invoke(const std::string& method,
                       const std::vector<ScriptArg>& args = {});
   ScriptResult InvokeDefault();
-  // Destroy ends the instance (NPP_Destroy); the page may still hold the
-  // object, as a page's script can.
+  // Destroy ends the instance (NPP_Destroy) and frees its NPP, as a
+  // browser does; the page may still hold the object, as a page's script
+  // can.
   NPError Destroy();
   // ReleaseObject drops the page's reference to the object.
   void ReleaseObject();
 
-  NPP npp() { return &npp_; }
+  // Null once the instance is destroyed.
+  NPP npp() { return npp_.get(); }
 
  private:
   Browser& browser_;
   const NPPluginFuncs& plugin_;
   ElementParams params_;
-  NPP_t npp_{};
-  bool created_ = false;
+  std::unique_ptr<NPP_t> npp_ = std::make_unique<NPP_t>();
   bool queried_ = false;
   NPObject* object_ = nullptr;
 };

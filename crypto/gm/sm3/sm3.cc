@@ -96,6 +96,7 @@ void sm3_compress(SM3_CTX *c, const unsigned char *data) {
 
 int SM3_Update(SM3_CTX *c, const void *data, size_t len) {
   if (c == nullptr) return 0;
+  if (len == 0) return 1;
   const auto *in = static_cast<const unsigned char *>(data);
   if (c->num > 0) {
     const size_t left = SM3_CBLOCK - static_cast<size_t>(c->num);
@@ -115,7 +116,7 @@ int SM3_Update(SM3_CTX *c, const void *data, size_t len) {
   c->nblocks += blocks;
   in += blocks * SM3_CBLOCK;
   len -= blocks * SM3_CBLOCK;
-  if (len > 0) std::memcpy(c->block, in, len);
+  std::memcpy(c->block, in, len);
   c->num = static_cast<int>(len);
   return 1;
 }
