@@ -4,22 +4,12 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-#include <memory>
-
 #include "envelope/digest.h"
+#include "memory/openssl_ptr.h"
 #include "result_codes.h"
 
 namespace vorn {
 namespace {
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using UniquePkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using UniquePkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 
 UniquePkey DecodeRsaPublicKey(const unsigned char* key, int key_length) {
   const unsigned char* p = key;

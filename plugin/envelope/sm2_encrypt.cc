@@ -3,32 +3,17 @@
 #include <openssl/ec.h>
 
 #include <cstring>
-#include <memory>
 
 #include "gm/sm2.h"
 #include "gm/sm3.h"
 #include "gm/sm_objects.h"
+#include "memory/openssl_ptr.h"
 #include "result_codes.h"
 
 namespace vorn {
 namespace {
 
 constexpr int kCoordinateSize = 32;
-
-struct BnCtxFree {
-  void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-struct BnClearFree {
-  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-struct GroupFree {
-  void operator()(EC_GROUP* group) const { EC_GROUP_free(group); }
-};
-struct PointClearFree {
-  void operator()(EC_POINT* point) const { EC_POINT_clear_free(point); }
-};
-using UniqueBn = std::unique_ptr<BIGNUM, BnClearFree>;
-using UniquePoint = std::unique_ptr<EC_POINT, PointClearFree>;
 
 bool AffineTo32(const EC_GROUP* group, const EC_POINT* point, BIGNUM* x, BIGNUM* y,
                 unsigned char* out, BN_CTX* ctx) {
@@ -44,8 +29,8 @@ int Sm2Encrypt(int curve_nid, const unsigned char* message, int n, const BIGNUM*
       y == nullptr || out == nullptr)
     return 0;
   WipingBuffer key_stream = WipingBuffer::Allocate(static_cast<size_t>(n));
-  const std::unique_ptr<EC_GROUP, GroupFree> group(gm::SM2_group_new(curve_nid));
-  const std::unique_ptr<BN_CTX, BnCtxFree> ctx(BN_CTX_new());
+  const UniqueGroup group(gm::SM2_group_new(curve_nid));
+  const UniqueBnCtx ctx(BN_CTX_new());
   const UniqueBn k(BN_new()), x1(BN_new()), y1(BN_new()), x2(BN_new()), y2(BN_new());
   if (!key_stream || !group || !ctx || !k || !x1 || !y1 || !x2 || !y2) return 0;
   const UniquePoint c1(EC_POINT_new(group.get())), shared(EC_POINT_new(group.get())),

@@ -3,20 +3,16 @@
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <memory>
 
 #include "gm/sm2.h"
 #include "gm/sm4.h"
+#include "memory/openssl_ptr.h"
 #include "result_codes.h"
 
 namespace vorn {
 namespace {
 
 constexpr int kSm4BlockSize = 16;
-
-struct CipherCtxFree {
-  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
 
 int32_t Sm4CbcCrypt(bool encrypt, const unsigned char* data, int n, const unsigned char* iv,
                     int iv_length, const unsigned char* key, int key_length, WipingBuffer* out) {
@@ -28,7 +24,7 @@ int32_t Sm4CbcCrypt(bool encrypt, const unsigned char* data, int n, const unsign
                                   : static_cast<size_t>(n) + kSm4BlockSize;
   WipingBuffer result = WipingBuffer::Allocate(capacity);
   if (!result) return result::kOutOfMemory;
-  const std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+  const UniqueCipherCtx ctx(EVP_CIPHER_CTX_new());
   int update = 0;
   int final = 0;
   if (!ctx || EVP_CipherInit_ex(ctx.get(), gm::EVP_sm4_cbc(), nullptr, key, iv, encrypt ? 1 : 0) != 1 ||

@@ -2,10 +2,9 @@
 
 #include <openssl/obj_mac.h>
 
-#include <memory>
-
 #include "gm/sm4.h"
 #include "gm/sm_objects.h"
+#include "memory/openssl_ptr.h"
 #include "result_codes.h"
 
 namespace vorn {
@@ -43,8 +42,7 @@ int32_t SymmetricEncrypt(int nid, const unsigned char* iv, const unsigned char* 
   }
   WipingBuffer cipher_text = WipingBuffer::Allocate(size);
   if (!cipher_text) return result::kOutOfMemory;
-  const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                              EVP_CIPHER_CTX_free);
+  const UniqueCipherCtx ctx(EVP_CIPHER_CTX_new());
   int update = 0;
   int final = 0;
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key, iv) != 1 ||

@@ -24,6 +24,14 @@ namespace {
 constexpr int32_t kVersion = 0x03010009;
 constexpr char kDefaultMethodText[] = "default method return val";
 
+// The String answer of a method that produced `text` with `code`: the text,
+// or an empty String and a failed call.
+bool TextResult(int32_t code, const WipingBuffer& text, NPVariant* result) {
+  if (code != result::kOk) return FailWithEmptyString(result);
+  return CopyStringToVariant(text.chars(), result) ||
+         FailWithEmptyString(result);
+}
+
 }  // namespace
 
 using Object = CScriptablePluginObject;
@@ -136,41 +144,35 @@ bool Object::GetValue(CPasswordEditCore& core, const NPVariant*, uint32_t,
                           key.data(), key.length()};
   // The page can set neither a raw server random nor a PIN key.
   WipingBuffer text;
-  if (core.GetValue(serverRandom.c_str(),
-                    static_cast<int32_t>(serverRandom.size()), 0,
-                    parameters_.outputValueType, parameters_.cipherType,
-                    nullptr, 0, &text, EnvelopeValueCallback, &context,
-                    nullptr, nullptr, 0) != result::kOk) {
-    return FailWithEmptyString(result);
-  }
-  return CopyStringToVariant(text.chars(), result) ||
-         FailWithEmptyString(result);
+  const int32_t code = core.GetValue(
+      serverRandom.c_str(), static_cast<int32_t>(serverRandom.size()), 0,
+      parameters_.outputValueType, parameters_.cipherType, nullptr, 0, &text,
+      EnvelopeValueCallback, &context, nullptr, nullptr, 0);
+  return TextResult(code, text, result);
 }
 
 bool Object::GetClientRandom(CPasswordEditCore& core, const NPVariant*,
                              uint32_t, NPVariant* result) {
   WipingBuffer key;
   WipingBuffer text;
-  if (DecodeEncryptionKey(&key) != result::kOk ||
-      core.GetClientRandom(key.data(), key.length(), parameters_.cipherType,
-                           &text) != result::kOk) {
-    return FailWithEmptyString(result);
+  int32_t code = DecodeEncryptionKey(&key);
+  if (code == result::kOk) {
+    code = core.GetClientRandom(key.data(), key.length(),
+                                parameters_.cipherType, &text);
   }
-  return CopyStringToVariant(text.chars(), result) ||
-         FailWithEmptyString(result);
+  return TextResult(code, text, result);
 }
 
 bool Object::GetPasswordHash(CPasswordEditCore& core, const NPVariant*,
                              uint32_t, NPVariant* result) {
   WipingBuffer digest;
   WipingBuffer text;
-  if (core.GetPasswordHash(&digest, NID_sha1) != result::kOk ||
-      Base64EncodeAlloc(digest.data(), digest.length(), &text,
-                        kBase64NoLineBreaks) != result::kOk) {
-    return FailWithEmptyString(result);
+  int32_t code = core.GetPasswordHash(&digest, NID_sha1);
+  if (code == result::kOk) {
+    code = Base64EncodeAlloc(digest.data(), digest.length(), &text,
+                             kBase64NoLineBreaks);
   }
-  return CopyStringToVariant(text.chars(), result) ||
-         FailWithEmptyString(result);
+  return TextResult(code, text, result);
 }
 
 bool Object::GetPasswordLength(CPasswordEditCore& core, const NPVariant*,

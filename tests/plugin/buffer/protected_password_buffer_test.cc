@@ -42,16 +42,8 @@ Bytes LibrarySm3(const Bytes& data) {
 
 Bytes LibrarySm4CbcDecrypt(const Bytes& cipher, const unsigned char* iv, const unsigned char* key) {
   EVP_CIPHER* sm4 = EVP_CIPHER_fetch(nullptr, "SM4-CBC", nullptr);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes plain(cipher.size() + 16);
-  int n = 0, f = 0;
-  const bool ok = EVP_DecryptInit_ex(ctx, sm4, nullptr, key, iv) == 1 &&
-                  EVP_DecryptUpdate(ctx, plain.data(), &n, cipher.data(), static_cast<int>(cipher.size())) == 1 &&
-                  EVP_DecryptFinal_ex(ctx, plain.data() + n, &f) == 1;
-  EVP_CIPHER_CTX_free(ctx);
+  const Bytes plain = test::CipherDecrypt(sm4, Bytes(key, key + 16), Bytes(iv, iv + 16), cipher);
   EVP_CIPHER_free(sm4);
-  if (!ok) return {};
-  plain.resize(static_cast<size_t>(n + f));
   return plain;
 }
 
@@ -285,14 +277,8 @@ TEST_F(ProtectedPasswordBufferTest, SessionKeyStepInBothCiphers) {
   Bytes des_key(server.begin(), server.begin() + 12), des_iv(server.begin() + 12, server.end());
   des_key.insert(des_key.end(), client.begin(), client.begin() + 12);
   des_iv.insert(des_iv.end(), client.begin() + 12, client.end());
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes out(32);
-  int n = 0, f = 0;
-  ASSERT_EQ(EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, des_key.data(), des_iv.data()), 1);
-  ASSERT_EQ(EVP_DecryptUpdate(ctx, out.data(), &n, des.data(), des.length()), 1);
-  ASSERT_EQ(EVP_DecryptFinal_ex(ctx, out.data() + n, &f), 1);
-  EVP_CIPHER_CTX_free(ctx);
-  EXPECT_EQ(std::string(out.begin(), out.begin() + n + f), "4711");
+  const Bytes out = test::CipherDecrypt(EVP_des_ede3_cbc(), des_key, des_iv, Of(des));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "4711");
 
   const std::string short_server = test::ToBase64(Bytes(15, 1));
   WipingBuffer refused;
@@ -322,14 +308,8 @@ TEST_F(ProtectedPasswordBufferTest, PinBlockPacksUpToTwelveDigits) {
                                             140, reinterpret_cast<const unsigned char*>(c.digits.data()),
                                             static_cast<int>(c.digits.size()), &cipher),
               result::kOk);
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    Bytes hex(cipher.length() + 8);
-    int n = 0, f = 0;
-    ASSERT_EQ(EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, des_key.data(), des_iv.data()), 1);
-    ASSERT_EQ(EVP_DecryptUpdate(ctx, hex.data(), &n, cipher.data(), cipher.length()), 1);
-    ASSERT_EQ(EVP_DecryptFinal_ex(ctx, hex.data() + n, &f), 1);
-    EVP_CIPHER_CTX_free(ctx);
-    ASSERT_EQ(n + f, 256);
+    const Bytes hex = test::CipherDecrypt(EVP_des_ede3_cbc(), des_key, des_iv, Of(cipher));
+    ASSERT_EQ(hex.size(), 256u);
     const Bytes block = test::RsaDecrypt(rsa.get(), test::FromHex(std::string(hex.begin(), hex.begin() + 256)),
                                          RSA_PKCS1_PADDING);
     EXPECT_EQ(block, test::FromHex(c.block)) << c.digits;

@@ -114,14 +114,7 @@ TEST(SymmetricEncrypt, TripleDesDecryptsWithLibrary) {
   WipingBuffer cipher;
   ASSERT_EQ(SymmetricEncrypt(NID_des_ede3_cbc, iv.data(), key.data(), 24, data.data(), 20, &cipher), result::kOk);
   ASSERT_EQ(cipher.length(), 24);
-  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  Bytes plain(32);
-  int n = 0, f = 0;
-  ASSERT_EQ(EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, key.data(), iv.data()), 1);
-  ASSERT_EQ(EVP_DecryptUpdate(ctx, plain.data(), &n, cipher.data(), cipher.length()), 1);
-  ASSERT_EQ(EVP_DecryptFinal_ex(ctx, plain.data() + n, &f), 1);
-  EVP_CIPHER_CTX_free(ctx);
-  plain.resize(static_cast<size_t>(n + f));
+  const Bytes plain = test::CipherDecrypt(EVP_des_ede3_cbc(), key, iv, Of(cipher));
   EXPECT_EQ(plain, data);
 }
 

@@ -78,10 +78,12 @@ std::string ToBase64(const Bytes& bytes) {
   return text;
 }
 
-Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) {
+// `padding` < 0 leaves the key type's own padding.
+Bytes PkeyDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) {
   UniquePkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
   size_t n = 0;
-  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1 ||
+  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
+      (padding >= 0 && EVP_PKEY_CTX_set_rsa_padding(ctx.get(), padding) != 1) ||
       EVP_PKEY_decrypt(ctx.get(), nullptr, &n, cipher.data(), cipher.size()) != 1)
     return {};
   Bytes plain(n);
@@ -90,15 +92,20 @@ Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) {
   return plain;
 }
 
-Bytes Sm2DecryptDer(EVP_PKEY* key, const Bytes& der) {
-  UniquePkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr));
-  size_t n = 0;
-  if (!ctx || EVP_PKEY_decrypt_init(ctx.get()) != 1 ||
-      EVP_PKEY_decrypt(ctx.get(), nullptr, &n, der.data(), der.size()) != 1)
-    return {};
-  Bytes plain(n);
-  if (EVP_PKEY_decrypt(ctx.get(), plain.data(), &n, der.data(), der.size()) != 1) return {};
-  plain.resize(n);
+Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) { return PkeyDecrypt(key, cipher, padding); }
+
+Bytes Sm2DecryptDer(EVP_PKEY* key, const Bytes& der) { return PkeyDecrypt(key, der, -1); }
+
+Bytes CipherDecrypt(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& data) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  Bytes plain(data.size() + 32);
+  int n = 0, f = 0;
+  const bool ok = ctx != nullptr && EVP_DecryptInit_ex(ctx, cipher, nullptr, key.data(), iv.data()) == 1 &&
+                  EVP_DecryptUpdate(ctx, plain.data(), &n, data.data(), static_cast<int>(data.size())) == 1 &&
+                  EVP_DecryptFinal_ex(ctx, plain.data() + n, &f) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  if (!ok) return {};
+  plain.resize(static_cast<size_t>(n + f));
   return plain;
 }
 

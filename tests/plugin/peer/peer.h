@@ -38,6 +38,10 @@ std::string ToBase64(const Bytes& bytes);
 Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding);
 Bytes Sm2DecryptDer(EVP_PKEY* key, const Bytes& der);
 
+// Decryption of `data` with the library's `cipher` and its padding; empty
+// when it fails.
+Bytes CipherDecrypt(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& data);
+
 // C1C3C2 (x1 || y1 || C3 || C2) to the DER SM2 cipher text that the library
 // reads, encoded here by hand.
 Bytes RawSm2ToDer(const Bytes& raw);
