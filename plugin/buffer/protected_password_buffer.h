@@ -110,6 +110,17 @@ class CProtectedPasswordBuffer {
                                 int cipher_type, const unsigned char* pin_key, int pin_key_length,
                                 const unsigned char* data, int data_length, WipingBuffer* out) const;
 
+  // VerifySignatureHex checks `signature` over `message` (all texts
+  // hexadecimal) under `first_key` or else `second_key`: with `type` 1 SM2
+  // (a 64-byte message and signature r || s, 64-byte points), otherwise RSA
+  // with SHA-1 (DER RSAPublicKey). It returns 0 when either key verifies;
+  // else the decoding codes or the second attempt's code.
+  static int32_t VerifySignatureHex(const char* message, const char* signature,
+                                    const char* first_key, const char* second_key, int type);
+  // VerifySignatureBase64 is VerifySignatureHex for Base64 texts.
+  static int32_t VerifySignatureBase64(const char* message, const char* signature,
+                                       const char* first_key, const char* second_key, int type);
+
  private:
   WipingBuffer keyMaterial_;
   WipingBuffer encryptedClientRandom_;
