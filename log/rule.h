@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 
+#include "level_bitmap.h"
 #include "zc_defs.h"
 #include "zlog/user_output.h"
 #include "zlog/zc_arraylist.h"
@@ -25,8 +26,7 @@ struct zlog_rule_s {
   char category[MAXLEN_CFG_LINE + 1]; /* "*", a name, a name ending in '_', or "!" */
   char compare;                       /* '.' at least, '=' exactly, '!' all but, '*' all */
   int level;
-  /* Level n is bit 7 - n % 8 of byte n / 8; a set bit accepts the level. */
-  unsigned char level_bitmap[32];
+  unsigned char level_bitmap[ZLOG_LEVEL_BITMAP_SIZE]; /* the levels it accepts */
 
   unsigned int file_perms;
   int open_flags;
