@@ -2,6 +2,7 @@
 #define VORN_LOG_CONF_H
 
 #include <stddef.h>
+#include <sys/stat.h>
 
 #include "zc_defs.h"
 #include "zlog/zc_arraylist.h"
@@ -42,6 +43,13 @@ zlog_conf_t *zlog_conf_new(const char *config);
 zlog_conf_t *zlog_conf_new_with_rule(const char *rule);
 void zlog_conf_del(zlog_conf_t *a_conf);
 void zlog_conf_profile(zlog_conf_t *a_conf, int flag);
+
+/* Opens the configuration file `path` for reading, with its status in
+ * `*st`, only when no one but its owner can have written it: a regular file
+ * reached without a final symbolic link, owned by the effective user or
+ * root, not writable by group or others. Returns the descriptor, or -1
+ * after reporting why the file is not taken. */
+int zlog_conf_open_trusted(const char *path, struct stat *st);
 
 #ifdef __cplusplus
 }
