@@ -45,6 +45,16 @@ bool PluginIsLoaded() {
   return handle != nullptr;
 }
 
+// The library's TRACE, while the host holds the library loaded.
+using TraceFn = int (*)(int, const char *, ...);
+TraceFn LoadedTrace() {
+  void *self = dlopen(VORN_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+  if (!self) return nullptr;
+  auto trace = reinterpret_cast<TraceFn>(dlsym(self, "TRACE"));
+  dlclose(self);
+  return trace;
+}
+
 class LibraryHooks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -77,11 +87,9 @@ TEST_F(LibraryHooks, WithoutAConfigurationTheLibraryLoadsAndLogsNothing) {
   auto host = Load();
   ASSERT_NE(host, nullptr);
   EXPECT_EQ(host->Initialize(), NPERR_NO_ERROR);
-  void *self = dlopen(VORN_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-  auto trace = reinterpret_cast<int (*)(int, const char *, ...)>(dlsym(self, "TRACE"));
+  TraceFn trace = LoadedTrace();
   ASSERT_NE(trace, nullptr);
   EXPECT_EQ(trace(1, "nowhere"), 0x6006);  // not initialised
-  dlclose(self);
   EXPECT_EQ(host->Shutdown(), NPERR_NO_ERROR);
   host.reset();
   EXPECT_FALSE(PluginIsLoaded());
@@ -97,11 +105,9 @@ TEST_F(LibraryHooks, EachLoadStartsAndEachUnloadEndsLogging) {
     auto host = Load();
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->Initialize(), NPERR_NO_ERROR);
-    void *self = dlopen(VORN_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-    auto trace = reinterpret_cast<int (*)(int, const char *, ...)>(dlsym(self, "TRACE"));
+    TraceFn trace = LoadedTrace();
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace(3, "round %d", round), 0);
-    dlclose(self);
     EXPECT_EQ(host->Shutdown(), NPERR_NO_ERROR);
     host.reset();
     ASSERT_FALSE(PluginIsLoaded()) << "the plug-in was not unloaded";
@@ -119,8 +125,7 @@ TEST_F(LibraryHooks, AThreadThatLoggedMayEndAfterTheUnload) {
   setenv("VORN_LOG_CONF_PATH", WriteConf("thread.log").c_str(), 1);
   auto host = Load();
   ASSERT_NE(host, nullptr);
-  void *self = dlopen(VORN_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-  auto trace = reinterpret_cast<int (*)(int, const char *, ...)>(dlsym(self, "TRACE"));
+  TraceFn trace = LoadedTrace();
   ASSERT_NE(trace, nullptr);
 
   std::mutex mutex;
@@ -138,7 +143,6 @@ TEST_F(LibraryHooks, AThreadThatLoggedMayEndAfterTheUnload) {
     std::unique_lock<std::mutex> lock(mutex);
     changed.wait(lock, [&] { return logged; });
   }
-  dlclose(self);
   host.reset();
   EXPECT_FALSE(PluginIsLoaded());
   {
