@@ -13,6 +13,10 @@
 
 #include "browser_host.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Each load of the library is a fresh copy of the logging library, which
@@ -132,7 +136,15 @@ TEST_F(LibraryHooks, AThreadThatLoggedMayEndAfterTheUnload) {
   std::condition_variable changed;
   bool logged = false, unloaded = false;
   std::thread logger([&] {
+    // The unload abandons the thread object of a thread still alive, so
+    // that no destructor in the unmapped library runs when it ends.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
     EXPECT_EQ(trace(3, "from a thread"), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     std::unique_lock<std::mutex> lock(mutex);
     logged = true;
     changed.notify_all();
@@ -151,6 +163,10 @@ TEST_F(LibraryHooks, AThreadThatLoggedMayEndAfterTheUnload) {
   }
   changed.notify_all();
   logger.join();
+  std::ifstream log(kDir + "/thread.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_EQ(text.str(), "vorn_category INFO from a thread\n");
 }
 
 }  // namespace
