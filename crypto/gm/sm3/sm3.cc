@@ -1,6 +1,7 @@
 #include "gm/sm3.h"
 
 #include <array>
+#include <utility>
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -32,57 +33,49 @@ constexpr std::array<uint32_t, 64> kRoundConstants = MakeRoundConstants();
 inline uint32_t P0(uint32_t x) { return x ^ rotl32(x, 9) ^ rotl32(x, 17); }
 inline uint32_t P1(uint32_t x) { return x ^ rotl32(x, 15) ^ rotl32(x, 23); }
 
-// One compression step. Instead of shifting all eight registers, the caller
-// renames them: the new A lands in `d` and the new E in `h`.
-template <bool kMajority>
-inline void Step(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d, uint32_t e,
-                 uint32_t &f, uint32_t g, uint32_t &h, uint32_t t, uint32_t w,
-                 uint32_t w4) {
-  const uint32_t a12 = rotl32(a, 12);
-  const uint32_t ss1 = rotl32(a12 + e + t, 7);
+// One compression step, with the message word W[j+4] expanded just in time
+// into a 16-word ring. The eight registers are renamed rather than moved:
+// step j finds A..D at rotating positions of v[0..3] and E..H of v[4..7].
+template <int j>
+inline void Step(uint32_t v[8], uint32_t w[16]) {
+  constexpr int a = (64 - j) % 4, b = (65 - j) % 4, c = (66 - j) % 4,
+                d = (67 - j) % 4;
+  constexpr int e = 4 + a, f = 4 + b, g = 4 + c, h = 4 + d;
+  if constexpr (j >= 12) {
+    constexpr int n = j + 4;
+    w[n % 16] = P1(w[(n - 16) % 16] ^ w[(n - 9) % 16] ^
+                   rotl32(w[(n - 3) % 16], 15)) ^
+                rotl32(w[(n - 13) % 16], 7) ^ w[(n - 6) % 16];
+  }
+  const uint32_t wj = w[j % 16], wj4 = w[(j + 4) % 16];
+  const uint32_t a12 = rotl32(v[a], 12);
+  const uint32_t ss1 = rotl32(a12 + (v[e] + kRoundConstants[j]), 7);
   const uint32_t ss2 = ss1 ^ a12;
-  const uint32_t ff = kMajority ? (a & b) | ((a | b) & c) : a ^ b ^ c;
-  const uint32_t gg = kMajority ? ((f ^ g) & e) ^ g : e ^ f ^ g;
-  d = ff + d + ss2 + (w ^ w4);
-  h = P0(gg + h + ss1 + w);
-  b = rotl32(b, 9);
-  f = rotl32(f, 19);
+  const uint32_t ff = j >= 16 ? (v[a] & v[b]) | ((v[a] | v[b]) & v[c])
+                              : v[a] ^ v[b] ^ v[c];
+  const uint32_t gg = j >= 16 ? ((v[f] ^ v[g]) & v[e]) ^ v[g]
+                              : v[e] ^ v[f] ^ v[g];
+  v[d] = (ff + v[d] + (wj ^ wj4)) + ss2;
+  v[h] = P0((gg + v[h] + wj) + ss1);
+  v[b] = rotl32(v[b], 9);
+  v[f] = rotl32(v[f], 19);
 }
 
-template <bool kMajority>
-inline void FourSteps(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d,
-                      uint32_t &e, uint32_t &f, uint32_t &g, uint32_t &h,
-                      const uint32_t *w, int j) {
-  Step<kMajority>(a, b, c, d, e, f, g, h, kRoundConstants[j], w[j], w[j + 4]);
-  Step<kMajority>(d, a, b, c, h, e, f, g, kRoundConstants[j + 1], w[j + 1],
-                  w[j + 5]);
-  Step<kMajority>(c, d, a, b, g, h, e, f, kRoundConstants[j + 2], w[j + 2],
-                  w[j + 6]);
-  Step<kMajority>(b, c, d, a, f, g, h, e, kRoundConstants[j + 3], w[j + 3],
-                  w[j + 7]);
+template <size_t... j>
+inline void AllSteps(uint32_t v[8], uint32_t w[16], std::index_sequence<j...>) {
+  (Step<j>(v, w), ...);
 }
 
 void CompressBlocks(uint32_t state[8], const unsigned char *data,
                     size_t blocks) {
-  uint32_t w[68];
+  uint32_t w[16];
   for (; blocks > 0; --blocks, data += SM3_CBLOCK) {
     for (int j = 0; j < 16; ++j) w[j] = load_be32(data + 4 * j);
-    for (int j = 16; j < 68; ++j) {
-      w[j] = P1(w[j - 16] ^ w[j - 9] ^ rotl32(w[j - 3], 15)) ^
-             rotl32(w[j - 13], 7) ^ w[j - 6];
-    }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
-    for (int j = 0; j < 16; j += 4) FourSteps<false>(a, b, c, d, e, f, g, h, w, j);
-    for (int j = 16; j < 64; j += 4) FourSteps<true>(a, b, c, d, e, f, g, h, w, j);
-    state[0] ^= a;
-    state[1] ^= b;
-    state[2] ^= c;
-    state[3] ^= d;
-    state[4] ^= e;
-    state[5] ^= f;
-    state[6] ^= g;
-    state[7] ^= h;
+    uint32_t v[8];
+    for (int i = 0; i < 8; ++i) v[i] = state[i];
+    AllSteps(v, w, std::make_index_sequence<64>());
+    // After 64 steps (a multiple of four) the registers are back in place.
+    for (int i = 0; i < 8; ++i) state[i] ^= v[i];
   }
   OPENSSL_cleanse(w, sizeof(w));
 }
@@ -103,6 +96,7 @@ void sm3_compress(SM3_CTX *c, const unsigned char *data) {
 
 int SM3_Update(SM3_CTX *c, const void *data, size_t len) {
   if (c == nullptr) return 0;
+  if (len == 0) return 1;
   const auto *in = static_cast<const unsigned char *>(data);
   if (c->num > 0) {
     const size_t left = SM3_CBLOCK - static_cast<size_t>(c->num);
@@ -122,7 +116,7 @@ int SM3_Update(SM3_CTX *c, const void *data, size_t len) {
   c->nblocks += blocks;
   in += blocks * SM3_CBLOCK;
   len -= blocks * SM3_CBLOCK;
-  if (len > 0) std::memcpy(c->block, in, len);
+  std::memcpy(c->block, in, len);
   c->num = static_cast<int>(len);
   return 1;
 }
