@@ -131,10 +131,7 @@ int sm4_cbc_block_words(const uint32_t in[4], const uint32_t rk[32],
                         uint32_t iv[4], uint32_t out[4], int enc) {
   unsigned char block[SM4_BLOCK_SIZE];
   internal::StoreBlock(block, in);
-  if (enc)
-    internal::CbcEncrypt(rk, iv, block, block, 1);
-  else
-    internal::CbcDecrypt(rk, iv, block, block, 1);
+  internal::Cbc(rk, iv, block, block, 1, enc);
   internal::LoadBlock(block, out);
   OPENSSL_cleanse(block, sizeof(block));
   return 1;
@@ -144,10 +141,7 @@ int sm4_cbc_block(const unsigned char in[16], const uint32_t rk[32],
                   unsigned char iv[16], unsigned char out[16], int enc) {
   uint32_t chain[4];
   internal::LoadBlock(iv, chain);
-  if (enc)
-    internal::CbcEncrypt(rk, chain, in, out, 1);
-  else
-    internal::CbcDecrypt(rk, chain, in, out, 1);
+  internal::Cbc(rk, chain, in, out, 1, enc);
   internal::StoreBlock(iv, chain);
   return 1;
 }

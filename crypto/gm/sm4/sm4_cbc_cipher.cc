@@ -60,11 +60,8 @@ int sm4_cbc_do_cipher(EVP_CIPHER_CTX *ctx, unsigned char *out,
   unsigned char *iv = EVP_CIPHER_CTX_iv_noconst(ctx);
   uint32_t chain[4];
   internal::LoadBlock(iv, chain);
-  const size_t blocks = len / SM4_BLOCK_SIZE;
-  if (EVP_CIPHER_CTX_is_encrypting(ctx))
-    internal::CbcEncrypt(state->rk, chain, in, out, blocks);
-  else
-    internal::CbcDecrypt(state->rk, chain, in, out, blocks);
+  internal::Cbc(state->rk, chain, in, out, len / SM4_BLOCK_SIZE,
+                EVP_CIPHER_CTX_is_encrypting(ctx));
   internal::StoreBlock(iv, chain);
   return 1;
 }

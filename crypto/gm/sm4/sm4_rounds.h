@@ -46,6 +46,14 @@ void CbcEncrypt(const uint32_t rk[32], uint32_t iv[4], const unsigned char *in,
 void CbcDecrypt(const uint32_t rk[32], uint32_t iv[4], const unsigned char *in,
                 unsigned char *out, size_t blocks);
 
+inline void Cbc(const uint32_t rk[32], uint32_t iv[4], const unsigned char *in,
+                unsigned char *out, size_t blocks, int enc) {
+  if (enc)
+    CbcEncrypt(rk, iv, in, out, blocks);
+  else
+    CbcDecrypt(rk, iv, in, out, blocks);
+}
+
 }  // namespace gm::internal
 
 #endif  // VORN_CRYPTO_GM_SM4_SM4_ROUNDS_H

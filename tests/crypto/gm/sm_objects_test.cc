@@ -105,8 +105,10 @@ TEST(SmObjects, NamesResolve) {
 }
 
 TEST(SmObjects, IdentifierBelowTheCurveIsItsOwnObject) {
-  EXPECT_NE(OBJ_txt2nid("1.2.156.10197.1.301.1"), OBJ_txt2nid("1.2.156.10197.1.301"));
-  EXPECT_EQ(OBJ_txt2nid("1.2.156.10197.1.301.1"), sm_nid(SmObject::sm2_sm3_pkcs7));
+  const int pkcs7 = sm_nid(SmObject::sm2_sm3_pkcs7);
+  ASSERT_NE(pkcs7, NID_undef);
+  EXPECT_NE(pkcs7, sm_nid(SmObject::ChinaSM2256));
+  EXPECT_EQ(OBJ_txt2nid("1.2.156.10197.1.301.1"), pkcs7);
 }
 
 }  // namespace
