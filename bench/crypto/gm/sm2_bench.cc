@@ -1,7 +1,7 @@
 // SM2 signature and encryption, ours against the installed library's own
 // SM2 through EVP, on the recommended curve with one key pair. The library
 // keeps its key and context across calls; ours rebuild the curve group and
-// every temporary in each call, as the functions are specified to.
+// every temporary in each call and keep nothing between calls.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
