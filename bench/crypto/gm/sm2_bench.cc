@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 
+#include <memory>
 #include <vector>
 
 #include "gm/sm2.h"
@@ -54,90 +55,94 @@ const Fixture& Key() {
 
 int Sm2Nid() { return gm::sm_nid(gm::SmObject::ChinaSM2256); }
 
-void Fail(benchmark::State& state, const char* what) {
-  state.SkipWithError(what);
+// Times `step` (true on success) as one operation per iteration.
+template <typename Step>
+void Measure(benchmark::State& state, Step step) {
+  for (auto _ : state) {
+    if (!step()) {
+      state.SkipWithError("operation failed");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 
 // --- Ours ---
 
 void OurSign(benchmark::State& state) {
   const Fixture& k = Key();
-  for (auto _ : state) {
+  Measure(state, [&] {
     ECDSA_SIG* sig = gm::SM2_do_sign(k.e_bn, k.d_bn, Sm2Nid());
-    if (sig == nullptr) return Fail(state, "sign failed");
     ECDSA_SIG_free(sig);
-  }
-  state.SetItemsProcessed(state.iterations());
+    return sig != nullptr;
+  });
 }
 
 void OurVerify(benchmark::State& state) {
   const Fixture& k = Key();
   ECDSA_SIG* sig = gm::SM2_do_sign(k.e_bn, k.d_bn, Sm2Nid());
-  for (auto _ : state)
-    if (gm::SM2_do_verify(sig, k.x_bn, k.y_bn, k.e_bn, Sm2Nid()) != 1)
-      return Fail(state, "verify failed");
+  Measure(state, [&] {
+    return gm::SM2_do_verify(sig, k.x_bn, k.y_bn, k.e_bn, Sm2Nid()) == 1;
+  });
   ECDSA_SIG_free(sig);
-  state.SetItemsProcessed(state.iterations());
 }
 
-void OurSign32(benchmark::State& state) {
+void OurSignBytes(benchmark::State& state) {
   const Fixture& k = Key();
   unsigned char r[32], s[32];
-  for (auto _ : state)
-    if (gm::SM2_sign(k.digest, k.d, r, s) != 1)
-      return Fail(state, "sign failed");
-  state.SetItemsProcessed(state.iterations());
+  Measure(state, [&] { return gm::SM2_sign(k.digest, k.d, r, s) == 1; });
 }
 
-void OurVerify32(benchmark::State& state) {
+void OurVerifyBytes(benchmark::State& state) {
   const Fixture& k = Key();
   unsigned char r[32], s[32];
   gm::SM2_sign(k.digest, k.d, r, s);
-  for (auto _ : state)
-    if (gm::SM2_verify(r, s, k.x, k.y, k.digest) != 1)
-      return Fail(state, "verify failed");
-  state.SetItemsProcessed(state.iterations());
+  Measure(state, [&] { return gm::SM2_verify(r, s, k.x, k.y, k.digest) == 1; });
+}
+
+Bytes OurCipherText() {
+  const Fixture& k = Key();
+  Bytes out(k.message.size() + gm::SM2_CIPHERTEXT_OVERHEAD);
+  if (!gm::SM2_encrypt(Sm2Nid(), k.message.data(),
+                       static_cast<int>(k.message.size()), k.x_bn, k.y_bn,
+                       out.data()))
+    return {};
+  return out;
 }
 
 void OurEncrypt(benchmark::State& state) {
-  const Fixture& k = Key();
-  Bytes out(k.message.size() + gm::SM2_CIPHERTEXT_OVERHEAD);
-  for (auto _ : state)
-    if (!gm::SM2_encrypt(Sm2Nid(), k.message.data(),
-                         static_cast<int>(k.message.size()), k.x_bn, k.y_bn,
-                         out.data()))
-      return Fail(state, "encrypt failed");
-  state.SetItemsProcessed(state.iterations());
+  Measure(state, [] { return !OurCipherText().empty(); });
 }
 
 void OurDecrypt(benchmark::State& state) {
   const Fixture& k = Key();
-  Bytes in(k.message.size() + gm::SM2_CIPHERTEXT_OVERHEAD);
+  const Bytes in = OurCipherText();
   Bytes out(k.message.size());
-  gm::SM2_encrypt(Sm2Nid(), k.message.data(),
-                  static_cast<int>(k.message.size()), k.x_bn, k.y_bn,
-                  in.data());
-  for (auto _ : state)
-    if (!gm::SM2_decrypt(Sm2Nid(), in.data(), static_cast<int>(in.size()),
-                         k.d_bn, out.data()))
-      return Fail(state, "decrypt failed");
-  state.SetItemsProcessed(state.iterations());
+  Measure(state, [&] {
+    return gm::SM2_decrypt(Sm2Nid(), in.data(), static_cast<int>(in.size()),
+                           k.d_bn, out.data()) == 1;
+  });
 }
 
 // What each call of ours spends on building its curve group.
 void OurGroupNew(benchmark::State& state) {
-  for (auto _ : state) EC_GROUP_free(gm::SM2_group_new(Sm2Nid()));
-  state.SetItemsProcessed(state.iterations());
+  Measure(state, [] {
+    EC_GROUP* group = gm::SM2_group_new(Sm2Nid());
+    EC_GROUP_free(group);
+    return group != nullptr;
+  });
 }
 
 // --- The library's, with a context made once ---
 
-EVP_PKEY_CTX* LibraryContext(int (*init)(EVP_PKEY_CTX*)) {
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(Key().pkey, nullptr);
-  if (ctx != nullptr && init(ctx) != 1) {
-    EVP_PKEY_CTX_free(ctx);
-    return nullptr;
-  }
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
+};
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+
+PkeyCtx LibraryContext(int (*init)(EVP_PKEY_CTX*)) {
+  PkeyCtx ctx(EVP_PKEY_CTX_new(Key().pkey, nullptr));
+  if (ctx && init(ctx.get()) != 1) ctx.reset();
   return ctx;
 }
 
@@ -147,26 +152,6 @@ Bytes LibrarySignature(EVP_PKEY_CTX* ctx) {
   if (EVP_PKEY_sign(ctx, sig.data(), &len, Key().digest, 32) != 1) return {};
   sig.resize(len);
   return sig;
-}
-
-void LibrarySign(benchmark::State& state) {
-  EVP_PKEY_CTX* ctx = LibraryContext(EVP_PKEY_sign_init);
-  for (auto _ : state)
-    if (LibrarySignature(ctx).empty()) return Fail(state, "sign failed");
-  EVP_PKEY_CTX_free(ctx);
-  state.SetItemsProcessed(state.iterations());
-}
-
-void LibraryVerify(benchmark::State& state) {
-  EVP_PKEY_CTX* sign = LibraryContext(EVP_PKEY_sign_init);
-  const Bytes sig = LibrarySignature(sign);
-  EVP_PKEY_CTX_free(sign);
-  EVP_PKEY_CTX* ctx = LibraryContext(EVP_PKEY_verify_init);
-  for (auto _ : state)
-    if (EVP_PKEY_verify(ctx, sig.data(), sig.size(), Key().digest, 32) != 1)
-      return Fail(state, "verify failed");
-  EVP_PKEY_CTX_free(ctx);
-  state.SetItemsProcessed(state.iterations());
 }
 
 Bytes LibraryCipherText(EVP_PKEY_CTX* ctx) {
@@ -179,27 +164,35 @@ Bytes LibraryCipherText(EVP_PKEY_CTX* ctx) {
   return out;
 }
 
+void LibrarySign(benchmark::State& state) {
+  const PkeyCtx ctx = LibraryContext(EVP_PKEY_sign_init);
+  Measure(state, [&] { return !LibrarySignature(ctx.get()).empty(); });
+}
+
+void LibraryVerify(benchmark::State& state) {
+  const Bytes sig = LibrarySignature(LibraryContext(EVP_PKEY_sign_init).get());
+  const PkeyCtx ctx = LibraryContext(EVP_PKEY_verify_init);
+  Measure(state, [&] {
+    return EVP_PKEY_verify(ctx.get(), sig.data(), sig.size(), Key().digest,
+                           32) == 1;
+  });
+}
+
 void LibraryEncrypt(benchmark::State& state) {
-  EVP_PKEY_CTX* ctx = LibraryContext(EVP_PKEY_encrypt_init);
-  for (auto _ : state)
-    if (LibraryCipherText(ctx).empty()) return Fail(state, "encrypt failed");
-  EVP_PKEY_CTX_free(ctx);
-  state.SetItemsProcessed(state.iterations());
+  const PkeyCtx ctx = LibraryContext(EVP_PKEY_encrypt_init);
+  Measure(state, [&] { return !LibraryCipherText(ctx.get()).empty(); });
 }
 
 void LibraryDecrypt(benchmark::State& state) {
-  EVP_PKEY_CTX* enc = LibraryContext(EVP_PKEY_encrypt_init);
-  const Bytes in = LibraryCipherText(enc);
-  EVP_PKEY_CTX_free(enc);
-  EVP_PKEY_CTX* ctx = LibraryContext(EVP_PKEY_decrypt_init);
+  const Bytes in =
+      LibraryCipherText(LibraryContext(EVP_PKEY_encrypt_init).get());
+  const PkeyCtx ctx = LibraryContext(EVP_PKEY_decrypt_init);
   Bytes out(in.size());
-  for (auto _ : state) {
+  Measure(state, [&] {
     size_t len = out.size();
-    if (EVP_PKEY_decrypt(ctx, out.data(), &len, in.data(), in.size()) != 1)
-      return Fail(state, "decrypt failed");
-  }
-  EVP_PKEY_CTX_free(ctx);
-  state.SetItemsProcessed(state.iterations());
+    return EVP_PKEY_decrypt(ctx.get(), out.data(), &len, in.data(),
+                            in.size()) == 1;
+  });
 }
 
 // The argument is the size of the signed digest or encrypted message.
@@ -207,9 +200,9 @@ BENCHMARK(OurSign)->Name("sm2_sign/ours/32");
 BENCHMARK(LibrarySign)->Name("sm2_sign/library/32");
 BENCHMARK(OurVerify)->Name("sm2_verify/ours/32");
 BENCHMARK(LibraryVerify)->Name("sm2_verify/library/32");
-BENCHMARK(OurSign32)->Name("sm2_sign_bytes/ours/32");
+BENCHMARK(OurSignBytes)->Name("sm2_sign_bytes/ours/32");
 BENCHMARK(LibrarySign)->Name("sm2_sign_bytes/library/32");
-BENCHMARK(OurVerify32)->Name("sm2_verify_bytes/ours/32");
+BENCHMARK(OurVerifyBytes)->Name("sm2_verify_bytes/ours/32");
 BENCHMARK(LibraryVerify)->Name("sm2_verify_bytes/library/32");
 BENCHMARK(OurEncrypt)->Name("sm2_encrypt/ours/32");
 BENCHMARK(LibraryEncrypt)->Name("sm2_encrypt/library/32");
