@@ -20,3 +20,9 @@ if(VORN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+if(VORN_BUILD_FUZZERS)
+  # libFuzzer needs coverage of the libraries a target links, not only of
+  # the target itself.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
