@@ -181,12 +181,13 @@ void RunLibrary(benchmark::State &state, const char *file, WriteLine write_line)
   CountPerRecord(state, before);
 }
 
-bool AppendOnce(const char *path, const char *line, size_t len) {
+// Opens, writes and closes; a rotating writer also reads the size after.
+bool AppendOnce(const char *path, const char *line, size_t len, bool measure) {
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
   if (fd < 0) return false;
   bool ok = write(fd, line, len) == static_cast<ssize_t>(len);
   struct stat info;
-  return close(fd) == 0 && ok && stat(path, &info) == 0;
+  return close(fd) == 0 && ok && (!measure || stat(path, &info) == 0);
 }
 
 void BM_StaticFileOurs(benchmark::State &state) {
@@ -208,7 +209,7 @@ void BM_RotatingFileOurs(benchmark::State &state) {
 }
 void BM_RotatingFileLibrary(benchmark::State &state) {
   RunLibrary(state, "rotating.log", [](const std::string &path, const char *line, size_t len) {
-    return AppendOnce(path.c_str(), line, len);
+    return AppendOnce(path.c_str(), line, len, true);
   });
 }
 
@@ -221,7 +222,7 @@ void BM_DynamicFileLibrary(benchmark::State &state) {
                char rendered[256];
                snprintf(rendered, sizeof(rendered), "%.*s/%s.log",
                         static_cast<int>(path.rfind('/')), path.c_str(), "bench_category");
-               return AppendOnce(rendered, line, len);
+               return AppendOnce(rendered, line, len, false);
              });
 }
 
