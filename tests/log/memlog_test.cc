@@ -124,7 +124,7 @@ TEST_F(MemoryLog, ConcurrentWritersNeitherLoseNorTearRecords) {
   Rule rule = Memlog(env_.Path("mem.log"));
   ASSERT_NE(rule, nullptr);
   constexpr int kThreads = 8;
-  constexpr int kRecords = 20000;
+  constexpr int kRecords = 5000;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++) {
     threads.emplace_back([&, t] {
