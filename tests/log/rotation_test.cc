@@ -20,24 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::test::DiagTake;
+using vorn::test::Has;
 using vorn::test::ReadFile;
 using vorn::test::Rule;
 using vorn::test::RuleEnv;
 using vorn::test::Thread;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-class Rotation : public ::testing::Test {
+class Rotation : public vorn::test::RuleTest {
  protected:
-  void SetUp() override {
-    thread_ = env_.NewThread();
-    ASSERT_NE(thread_, nullptr);
-    DiagTake();
-  }
   int Log(zlog_rule_t *rule, const std::string &msg, const std::string &category = "c") {
-    return RuleEnv::Output(rule, thread_.get(), 40, category, "%s", msg.c_str());
+    return RuleTest::Log(rule, 40, category, msg);
   }
   // Names in the scratch directory that start with `prefix`, sorted.
   std::vector<std::string> Names(const std::string &prefix) const {
@@ -49,9 +41,6 @@ class Rotation : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  RuleEnv env_;
-  Thread thread_;
 };
 
 TEST_F(Rotation, StartsWhenTheFileReachesTheSize) {
