@@ -20,3 +20,9 @@ if(VORN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+
+# In the fuzz build every library is instrumented for coverage, so the
+# fuzzers see inside the parsers and not only their own entry files.
+if(VORN_BUILD_FUZZERS)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <new>
 
 #include "copy_to_new_buffer.h"
 #include "regex/extended_regex.h"
@@ -41,6 +42,9 @@ int32_t CPasswordEditCore::Init(const EditCoreInitRecord& record) {
   handle_ = record.handle;
   ownerHandle_ = record.ownerHandle;
   captureMode_ = record.captureMode;
+  if (const int32_t code = CreateProtectedBuffer(); code != result::kOk) {
+    return code;
+  }
   if (const int32_t code = ValidateIfSet(restrictRegExp_); code != 0) {
     return code;
   }
@@ -64,7 +68,7 @@ int32_t CPasswordEditCore::OnInputChar(int64_t, const char* text) {
   const auto first = static_cast<unsigned char>(text[0]);
   if (first == kBackspace) {
     const int32_t countBefore = CharacterCount();
-    if (RemoveLastFromBuffer() >= 0 && countBefore > 0) {
+    if (buffer_ && buffer_->RemoveLast() >= 0 && countBefore > 0) {
       FireEvent(kKeyPressSuccess);
     }
   } else if (first != 0) {
@@ -79,7 +83,8 @@ int32_t CPasswordEditCore::AddChars(const char* chars, int32_t n) {
     return result::kMaxLengthReached;
   }
   if (const int32_t code = CheckCharAllowed(chars, n); code < 0) return code;
-  const int32_t code = AppendToBuffer(chars, n);
+  if (!buffer_) return result::kNotReady;
+  const int32_t code = buffer_->Append(chars, n);
   return code < 0 ? code : result::kOk;
 }
 
@@ -110,35 +115,62 @@ void CPasswordEditCore::FireEvent(int32_t type) {
   eventSink_.fire(&eventSink_);
 }
 
-int32_t CPasswordEditCore::Clear() { return result::kNotReady; }
-
-int32_t CPasswordEditCore::GetClientRandom(const uint8_t*, int32_t, int32_t,
-                                           char**) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::CreateProtectedBuffer() {
+  buffer_.reset(new (std::nothrow) CProtectedPasswordBuffer());
+  return buffer_ ? result::kOk : result::kOutOfMemory;
 }
 
-int32_t CPasswordEditCore::MatchIntensity(const char*, int32_t*) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::Clear() {
+  if (!buffer_) return result::kNotReady;
+  const int32_t code = buffer_->Clear();
+  return code > 0 ? result::kOk : code;
 }
 
-int32_t CPasswordEditCore::GetPasswordHash(uint8_t**, int32_t*, int32_t) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::GetValue(
+    const char* serverRandom, int32_t serverRandomLength,
+    int32_t serverRandomIsRaw, int32_t outputValueType, int32_t cipherType,
+    const uint8_t* pinKey, int32_t pinKeyLength, WipingBuffer* out,
+    ValueTransform first, void* firstContext, ValueTransform second,
+    void* secondContext, int32_t forceKeyStep) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->GetValue(serverRandom, serverRandomLength, serverRandomIsRaw,
+                           outputValueType, cipherType, pinKey, pinKeyLength,
+                           out, first, firstContext, second, secondContext,
+                           forceKeyStep);
 }
 
-int32_t CPasswordEditCore::GetPasswordStrength(int32_t*) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::GetClientRandom(const uint8_t* key,
+                                           int32_t keyLength,
+                                           int32_t cipherType,
+                                           WipingBuffer* out) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->GetEncryptedClientRandom(key, keyLength, cipherType, out);
 }
 
-int32_t CPasswordEditCore::IsWeakPassword(int32_t*) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::MatchIntensity(const char* pattern,
+                                          int32_t* matched) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->MatchRegExp(pattern, matched);
 }
 
-int32_t CPasswordEditCore::AppendToBuffer(const char*, int32_t) {
-  return result::kNotReady;
+int32_t CPasswordEditCore::GetPasswordHash(WipingBuffer* out,
+                                           int32_t digestNid) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->GetHash(out, digestNid);
 }
 
-int32_t CPasswordEditCore::RemoveLastFromBuffer() { return result::kNotReady; }
+int32_t CPasswordEditCore::GetPasswordStrength(int32_t* strength) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->GetStrength(strength);
+}
 
-int32_t CPasswordEditCore::CharacterCount() const { return 0; }
+int32_t CPasswordEditCore::IsWeakPassword(int32_t* weak) {
+  if (!buffer_) return result::kNotReady;
+  return buffer_->IsWeak(weak);
+}
+
+int32_t CPasswordEditCore::CharacterCount() const {
+  return buffer_ ? buffer_->characterCount() : 0;
+}
 
 }  // namespace vorn

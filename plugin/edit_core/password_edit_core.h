@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "buffer/protected_password_buffer.h"
 #include "edit_core/edit_core_init_record.h"
 #include "edit_core/page_event_sink.h"
+#include "envelope/envelope.h"
+#include "memory/wiping_buffer.h"
 
 namespace vorn {
 
@@ -17,8 +20,8 @@ namespace vorn {
 // through the page's event sink and passes every read on to the protected
 // buffer. Results are 0 or a negative result code.
 //
-// The read operations and the append and removal steps answer as a core
-// without a protected buffer does: kNotReady, or a count of 0.
+// Before Init creates the protected buffer, the read operations and the
+// append and removal steps answer kNotReady, and counts are 0.
 class CPasswordEditCore {
  public:
   // Sets the collation locale to "C" for the whole process, so that ranges
@@ -29,8 +32,8 @@ class CPasswordEditCore {
   ~CPasswordEditCore();
 
   // Init takes the sink, the signal set and the capture words from
-  // `record` and checks that both patterns compile. It returns 0 or the
-  // first error.
+  // `record`, creates the protected buffer (replacing any earlier one) and
+  // checks that both patterns compile. It returns 0 or the first error.
   int32_t Init(const EditCoreInitRecord& record);
 
   void SetMaxLength(int32_t maxLength) { maxLength_ = maxLength; }
@@ -68,26 +71,33 @@ class CPasswordEditCore {
 
   // Clear empties the text; a positive result of the buffer becomes 0.
   int32_t Clear();
+  // GetValue hands the buffer's value, formed by `outputValueType`, through
+  // the transforms to `*out`; see CProtectedPasswordBuffer::GetValue.
+  int32_t GetValue(const char* serverRandom, int32_t serverRandomLength,
+                   int32_t serverRandomIsRaw, int32_t outputValueType,
+                   int32_t cipherType, const uint8_t* pinKey,
+                   int32_t pinKeyLength, WipingBuffer* out,
+                   ValueTransform first, void* firstContext,
+                   ValueTransform second, void* secondContext,
+                   int32_t forceKeyStep);
   // GetClientRandom sets `*out` to the instance's client random encrypted
   // under the `keyLength`-byte public key `key` (`cipherType` 1: SM2,
   // otherwise RSA), as NUL-terminated Base64 text.
   int32_t GetClientRandom(const uint8_t* key, int32_t keyLength,
-                          int32_t cipherType, char** out);
+                          int32_t cipherType, WipingBuffer* out);
   // MatchIntensity sets `*matched` to 1 when the extended regular
   // expression `pattern` matches the text, else 0.
   int32_t MatchIntensity(const char* pattern, int32_t* matched);
-  // GetPasswordHash sets `*out` and `*outLength` to the digest (by NID
-  // `digestNid`) of the host name, the login name and the text.
-  int32_t GetPasswordHash(uint8_t** out, int32_t* outLength,
-                          int32_t digestNid);
+  // GetPasswordHash sets `*out` to the digest (by NID `digestNid`) of the
+  // host name, the login name and the text.
+  int32_t GetPasswordHash(WipingBuffer* out, int32_t digestNid);
   // GetPasswordStrength sets `*strength` to the strength class 0 to 3.
   int32_t GetPasswordStrength(int32_t* strength);
   // IsWeakPassword sets `*weak` to 1 for a weak text, else 0.
   int32_t IsWeakPassword(int32_t* weak);
 
  private:
-  int32_t AppendToBuffer(const char* chars, int32_t n);
-  int32_t RemoveLastFromBuffer();
+  int32_t CreateProtectedBuffer();
   int32_t CharacterCount() const;
   void FireEvent(int32_t type);
 
@@ -100,6 +110,7 @@ class CPasswordEditCore {
   std::unique_ptr<char[]> intensityRegExp_;
   PageEventSink eventSink_{};
   const sigset_t* signalSet_ = nullptr;
+  std::unique_ptr<CProtectedPasswordBuffer> buffer_;
 };
 
 }  // namespace vorn

@@ -1,11 +1,17 @@
 // The fifteen scriptable methods and their dispatch.
 
 #include <openssl/crypto.h>
+#include <openssl/obj_mac.h>
 
 #include <cstring>
 #include <memory>
 
 #include "copy_to_new_buffer.h"
+#include "encoding/base64.h"
+#include "envelope/builtin_key.h"
+#include "envelope/envelope.h"
+#include "keys/builtin_keys.h"
+#include "machine_info/machine_info.h"
 #include "npapi/browser_functions.h"
 #include "npapi/np_variant.h"
 #include "result_codes.h"
@@ -17,6 +23,14 @@ namespace {
 
 constexpr int32_t kVersion = 0x03010009;
 constexpr char kDefaultMethodText[] = "default method return val";
+
+// The String answer of a method that produced `text` with `code`: the text,
+// or an empty String and a failed call.
+bool TextResult(int32_t code, const WipingBuffer& text, NPVariant* result) {
+  if (code != result::kOk) return FailWithEmptyString(result);
+  return CopyStringToVariant(text.chars(), result) ||
+         FailWithEmptyString(result);
+}
 
 }  // namespace
 
@@ -113,19 +127,52 @@ bool Object::GetComplexIntensity(CPasswordEditCore& core, const NPVariant*,
   return true;
 }
 
-bool Object::GetValue(CPasswordEditCore&, const NPVariant*, uint32_t,
+int32_t Object::DecodeEncryptionKey(WipingBuffer* out) const {
+  return DecodeBuiltinPublicKey(parameters_.cipherType,
+                                parameters_.keyName.c_str(), out);
+}
+
+bool Object::GetValue(CPasswordEditCore& core, const NPVariant*, uint32_t,
                       NPVariant* result) {
-  return FailWithEmptyString(result);
+  WipingBuffer key;
+  if (DecodeEncryptionKey(&key) != result::kOk) {
+    return FailWithEmptyString(result);
+  }
+  const std::string& serverRandom = parameters_.serverRandom;
+  EnvelopeContext context{parameters_.cipherType, serverRandom.c_str(),
+                          static_cast<int32_t>(serverRandom.size()),
+                          key.data(), key.length()};
+  // The page can set neither a raw server random nor a PIN key.
+  WipingBuffer text;
+  const int32_t code = core.GetValue(
+      serverRandom.c_str(), static_cast<int32_t>(serverRandom.size()), 0,
+      parameters_.outputValueType, parameters_.cipherType, nullptr, 0, &text,
+      EnvelopeValueCallback, &context, nullptr, nullptr, 0);
+  return TextResult(code, text, result);
 }
 
-bool Object::GetClientRandom(CPasswordEditCore&, const NPVariant*, uint32_t,
-                             NPVariant* result) {
-  return FailWithEmptyString(result);
+bool Object::GetClientRandom(CPasswordEditCore& core, const NPVariant*,
+                             uint32_t, NPVariant* result) {
+  WipingBuffer key;
+  WipingBuffer text;
+  int32_t code = DecodeEncryptionKey(&key);
+  if (code == result::kOk) {
+    code = core.GetClientRandom(key.data(), key.length(),
+                                parameters_.cipherType, &text);
+  }
+  return TextResult(code, text, result);
 }
 
-bool Object::GetPasswordHash(CPasswordEditCore&, const NPVariant*, uint32_t,
-                             NPVariant* result) {
-  return FailWithEmptyString(result);
+bool Object::GetPasswordHash(CPasswordEditCore& core, const NPVariant*,
+                             uint32_t, NPVariant* result) {
+  WipingBuffer digest;
+  WipingBuffer text;
+  int32_t code = core.GetPasswordHash(&digest, NID_sha1);
+  if (code == result::kOk) {
+    code = Base64EncodeAlloc(digest.data(), digest.length(), &text,
+                             kBase64NoLineBreaks);
+  }
+  return TextResult(code, text, result);
 }
 
 bool Object::GetPasswordLength(CPasswordEditCore& core, const NPVariant*,
@@ -153,7 +200,9 @@ bool Object::IsWeakPassword(CPasswordEditCore& core, const NPVariant*,
 template <int32_t kInfoType>
 bool Object::MachineInfo(CPasswordEditCore&, const NPVariant*, uint32_t,
                          NPVariant* result) {
-  CopyStringToVariant("", result);
+  WipingBuffer text;
+  GetEncryptedMachineInfo(kRsaPublicKey, kInfoType, &text);
+  CopyStringToVariant(text ? text.chars() : "", result);
   return true;
 }
 

@@ -50,6 +50,9 @@ class CScriptablePluginObject : public CScriptablePluginObjectBase {
 
   const Method* FindMethod(NPIdentifier name) const;
   CPasswordEditCore* EditCore() const;
+  // DecodeEncryptionKey sets `out` to the built-in public key that
+  // "CipherType" and "KeyName" choose.
+  int32_t DecodeEncryptionKey(WipingBuffer* out) const;
 
   bool GetVersion(CPasswordEditCore&, const NPVariant*, uint32_t, NPVariant*);
   bool Clear(CPasswordEditCore&, const NPVariant*, uint32_t, NPVariant*);

@@ -87,12 +87,17 @@ TEST(RunHost, PrintsOneJsonLinePerStepAndCall) {
 
   const std::string zero = R"({"type":"Int32","value":0,"hex":"0x00000000"})";
   const std::string typed = R"([{"type":"String","length":1}])";
+  // The event of each change comes while its call runs, so before its line.
+  const std::string event =
+      R"json({"kind":"pageEvent","url":"javascript:KeyPressSuccess('pwd1')","target":"_self"})json";
   EXPECT_EQ(Lines(out.str()),
             (std::vector<std::string>{
                 R"({"kind":"step","step":"NP_Initialize","result":0})",
                 R"({"kind":"step","step":"NPP_New","result":0})",
+                event,
                 R"({"kind":"call","method":"SetInputChar","args":)" + typed +
                     R"(,"ok":true,"result":)" + zero + "}",
+                event,
                 R"({"kind":"call","method":"SetInputChar","args":)" + typed +
                     R"(,"ok":true,"result":)" + zero + "}",
                 R"({"kind":"call","method":"GetVersion","args":[],"ok":true,)"

@@ -23,8 +23,8 @@ TEST_F(PageScenarioTest, TypingAnswersZeroForEveryCharacter) {
     ASSERT_EQ(result.value().type, NPVariantType_Int32) << character;
     EXPECT_EQ(result.value().value.intValue, 0) << character;
   }
-  // No protected buffer takes the characters yet, so none fires an event.
-  EXPECT_TRUE(browser().url_requests().empty());
+  // Seven characters taken and one removed: one event each.
+  EXPECT_EQ(browser().url_requests().size(), 8u);
 }
 
 TEST_F(PageScenarioTest, SetInputCharWantsExactlyOneString) {
@@ -50,30 +50,34 @@ TEST_F(PageScenarioTest, SetInputCharWantsExactlyOneString) {
     ASSERT_EQ(result.value().type, NPVariantType_Int32) << c.label;
     EXPECT_EQ(result.value().value.intValue, c.expected) << c.label;
   }
-  EXPECT_TRUE(browser().url_requests().empty());
+  // Only the first of the two characters was taken.
+  EXPECT_EQ(browser().url_requests().size(), 1u);
+  EXPECT_EQ(page->Invoke("GetPasswordLength").value().value.intValue, 1);
 }
 
-TEST_F(PageScenarioTest, MethodsAnswerAsAnEditCoreWithoutBuffer) {
+TEST_F(PageScenarioTest, MethodsAnswerOnAnEmptyField) {
   const struct {
     const char* method;
     bool ok;
     NPVariantType type;
-    int32_t number;  // Int32 value, or Bool as 0/1
+    // Int32 value, Bool as 0/1, or for a String 1 non-empty, 0 empty, -1
+    // either (the disk identifier depends on the machine).
+    int32_t number;
   } cases[] = {
       {"GetVersion", true, NPVariantType_Int32, 50397193},
       {"Clear", true, NPVariantType_Bool, 1},
       {"GetLengthIntensity", true, NPVariantType_Bool, 0},
       {"GetComplexIntensity", true, NPVariantType_Bool, 0},
       {"GetValue", false, NPVariantType_String, 0},
-      {"GetClientRandom", false, NPVariantType_String, 0},
+      {"GetClientRandom", true, NPVariantType_String, 1},
       {"GetPasswordHash", false, NPVariantType_String, 0},
       {"GetPasswordLength", true, NPVariantType_Int32, 0},
       {"GetPasswordStrength", true, NPVariantType_Int32, 1},
       {"IsWeakPassword", true, NPVariantType_Bool, 0},
-      {"machineIP", true, NPVariantType_String, 0},
-      {"machineMAC", true, NPVariantType_String, 0},
-      {"machineBIO", true, NPVariantType_String, 0},
-      {"machineHARD", true, NPVariantType_String, 0},
+      {"machineIP", true, NPVariantType_String, 1},
+      {"machineMAC", true, NPVariantType_String, 1},
+      {"machineBIO", true, NPVariantType_String, 1},
+      {"machineHARD", true, NPVariantType_String, -1},
       {"getversion", false, NPVariantType_Void, 0},  // names are exact
       {"Submit", false, NPVariantType_Void, 0},
   };
@@ -89,8 +93,8 @@ TEST_F(PageScenarioTest, MethodsAnswerAsAnEditCoreWithoutBuffer) {
       EXPECT_EQ(result.value().value.intValue, c.number) << c.method;
     } else if (c.type == NPVariantType_Bool) {
       EXPECT_EQ(result.value().value.boolValue, c.number != 0) << c.method;
-    } else if (c.type == NPVariantType_String) {
-      EXPECT_EQ(result.text(), "") << c.method;
+    } else if (c.type == NPVariantType_String && c.number >= 0) {
+      EXPECT_EQ(!result.text().empty(), c.number != 0) << c.method;
     }
   }
 }
