@@ -21,8 +21,8 @@ if(VORN_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# In the fuzz build every library is instrumented for coverage, so the
+# fuzzers see inside the parsers and not only their own entry files.
 if(VORN_BUILD_FUZZERS)
-  # libFuzzer needs coverage of the libraries a target links, not only of
-  # the target itself.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()

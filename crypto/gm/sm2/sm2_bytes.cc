@@ -1,3 +1,5 @@
+#include "sm2_bytes.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -24,6 +26,14 @@ int SM2_digest_to_bn(const unsigned char* data, int len, BIGNUM* out) {
   if (int64_t{len} * 8 > order_bits) len = (order_bits + 7) / 8;
   return BN_bin2bn(data, len, out) != nullptr;
 }
+
+namespace sm2 {
+
+int read_int32(const unsigned char* in, BIGNUM* out) {
+  return in != nullptr && out != nullptr && BN_bin2bn(in, 32, out) != nullptr;
+}
+
+}  // namespace sm2
 
 int SM2_is_all_zero(const unsigned char* buf, int len) {
   if (len <= 0) return 1;

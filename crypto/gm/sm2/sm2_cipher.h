@@ -9,7 +9,7 @@
 
 namespace gm::sm2 {
 
-// Offsets in `C1C2C3` cipher text.
+// Lengths of C1 (0x04 || x1 || y1) and of C3 in `C1C2C3` cipher text.
 inline constexpr int kC1Length = 65;
 inline constexpr int kC3Length = 32;
 

@@ -6,6 +6,7 @@
 #include "gm/sm_objects.h"
 #include "gm_error.h"
 #include "ossl_ptr.h"
+#include "sm2_bytes.h"
 #include "sm2_group.h"
 #include "sm2_nonce.h"
 
@@ -124,8 +125,8 @@ int SM2_sign(const unsigned char e[32], const unsigned char d[32],
              unsigned char r[32], unsigned char s[32]) {
   if (r == nullptr || s == nullptr) return 0;
   sm2::BnPtr digest(BN_new()), key(BN_secure_new());
-  if (!digest || !key || !SM2_digest_to_bn(e, 32, digest.get()) ||
-      !SM2_digest_to_bn(d, 32, key.get()))
+  if (!digest || !key || !sm2::read_int32(e, digest.get()) ||
+      !sm2::read_int32(d, key.get()))
     return 0;
   sm2::SigPtr sig(
       SM2_do_sign(digest.get(), key.get(), sm_nid(SmObject::ChinaSM2256)));

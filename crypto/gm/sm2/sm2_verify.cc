@@ -4,6 +4,7 @@
 #include "gm/sm_objects.h"
 #include "gm_error.h"
 #include "ossl_ptr.h"
+#include "sm2_bytes.h"
 #include "sm2_group.h"
 
 namespace gm {
@@ -84,11 +85,9 @@ int SM2_verify(const unsigned char r[32], const unsigned char s[32],
   sm2::BnPtr sig_r(BN_new()), sig_s(BN_new()), x(BN_new()), y(BN_new()),
       digest(BN_new());
   if (!sig || !sig_r || !sig_s || !x || !y || !digest ||
-      !SM2_digest_to_bn(r, 32, sig_r.get()) ||
-      !SM2_digest_to_bn(s, 32, sig_s.get()) ||
-      !SM2_digest_to_bn(xA, 32, x.get()) ||
-      !SM2_digest_to_bn(yA, 32, y.get()) ||
-      !SM2_digest_to_bn(e, 32, digest.get()))
+      !sm2::read_int32(r, sig_r.get()) || !sm2::read_int32(s, sig_s.get()) ||
+      !sm2::read_int32(xA, x.get()) || !sm2::read_int32(yA, y.get()) ||
+      !sm2::read_int32(e, digest.get()))
     return 0;
   ECDSA_SIG_set0(sig.get(), sig_r.release(), sig_s.release());
   return SM2_do_verify(sig.get(), x.get(), y.get(), digest.get(),

@@ -4,6 +4,7 @@
 #include "gm/sm2.h"
 #include "gm/sm3.h"
 #include "ossl_ptr.h"
+#include "sm2_bytes.h"
 
 namespace gm {
 namespace {
@@ -50,8 +51,8 @@ int SM2_compute_Z_default(const unsigned char xA[32],
     curve[i].reset(value);
   }
   sm2::BnPtr x(BN_new()), y(BN_new());
-  if (!x || !y || !SM2_digest_to_bn(xA, 32, x.get()) ||
-      !SM2_digest_to_bn(yA, 32, y.get()))
+  if (!x || !y || !sm2::read_int32(xA, x.get()) ||
+      !sm2::read_int32(yA, y.get()))
     return 0;
   return SM2_compute_Z(reinterpret_cast<const unsigned char*>(SM2_DEFAULT_ID),
                        SM2_DEFAULT_ID_LENGTH, curve[0].get(), curve[1].get(),

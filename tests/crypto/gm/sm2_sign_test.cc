@@ -62,61 +62,73 @@ TEST(Sm2SignatureExample, DigestAndSignatureVerify) {
   }
 }
 
-class Sm2SignatureOnCurve : public ::testing::TestWithParam<const char*> {
+// x of [k]G.
+Bn XOfMultipleOfG(const EC_GROUP* group, const BIGNUM* k) {
+  Bn x(BN_new());
+  EC_POINT* kG = EC_POINT_new(group);
+  EC_POINT_mul(group, kG, k, nullptr, nullptr, nullptr);
+  EC_POINT_get_affine_coordinates(group, kG, x.get(), nullptr, nullptr);
+  EC_POINT_free(kG);
+  return x;
+}
+
+// A key pair on the curve named by the parameter, a random digest e and its
+// signature; the error queue starts empty.
+class Sm2Signature : public ::testing::TestWithParam<const char*> {
  protected:
-  int nid() const { return CurveNid(GetParam()); }
+  void SetUp() override {
+    ERR_clear_error();
+    nid = CurveNid(GetParam());
+    key = GenerateKey(nid);
+    group.reset(SM2_group_new(nid));
+    ASSERT_TRUE(group);
+    n = EC_GROUP_get0_order(group.get());
+    e = RandomDigest();
+    sig.reset(SM2_do_sign(e.get(), key.d.get(), nid));
+    ASSERT_TRUE(sig);
+    r = ECDSA_SIG_get0_r(sig.get());
+    s = ECDSA_SIG_get0_s(sig.get());
+  }
+
+  int Verify(const BIGNUM* sig_r, const BIGNUM* sig_s, const BIGNUM* digest) {
+    return SM2_do_verify(MakeSig(sig_r, sig_s).get(), key.x.get(), key.y.get(),
+                         digest, nid);
+  }
+
+  int nid = NID_undef;
+  KeyPair key;
+  Group group;
+  const BIGNUM* n = nullptr;
+  Bn e;
+  Sig sig;
+  const BIGNUM *r = nullptr, *s = nullptr;
 };
 
-TEST_P(Sm2SignatureOnCurve, SignedDigestVerifiesAndAnyFlippedBitBreaksIt) {
-  ERR_clear_error();
-  const KeyPair key = GenerateKey(nid());
-  const Bn e = RandomDigest();
-  const Sig sig(SM2_do_sign(e.get(), key.d.get(), nid()));
-  ASSERT_TRUE(sig);
-  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), key.y.get(), e.get(), nid()),
-            1);
+TEST_P(Sm2Signature, SignedDigestVerifiesAndAnyFlippedBitBreaksIt) {
+  EXPECT_EQ(Verify(r, s, e.get()), 1);
   EXPECT_EQ(ERR_peek_error(), 0u);
-
-  const BIGNUM* r = ECDSA_SIG_get0_r(sig.get());
-  const BIGNUM* s = ECDSA_SIG_get0_s(sig.get());
   for (int bit : {0, 100, 255}) {
     SCOPED_TRACE(bit);
-    Bn e2 = BnCopy(e.get()), r2 = BnCopy(r), s2 = BnCopy(s);
-    BN_is_bit_set(e2.get(), bit) ? BN_clear_bit(e2.get(), bit)
-                                 : BN_set_bit(e2.get(), bit);
-    BN_is_bit_set(r2.get(), bit) ? BN_clear_bit(r2.get(), bit)
-                                 : BN_set_bit(r2.get(), bit);
-    BN_is_bit_set(s2.get(), bit) ? BN_clear_bit(s2.get(), bit)
-                                 : BN_set_bit(s2.get(), bit);
-    EXPECT_EQ(
-        SM2_do_verify(sig.get(), key.x.get(), key.y.get(), e2.get(), nid()), 0);
+    const auto flipped = [bit](const BIGNUM* v) {
+      Bn copy = BnCopy(v);
+      BN_is_bit_set(copy.get(), bit) ? BN_clear_bit(copy.get(), bit)
+                                     : BN_set_bit(copy.get(), bit);
+      return copy;
+    };
+    EXPECT_EQ(Verify(r, s, flipped(e.get()).get()), 0);
     ExpectRejected();
-    EXPECT_EQ(SM2_do_verify(MakeSig(r2.get(), s).get(), key.x.get(),
-                            key.y.get(), e.get(), nid()),
-              0);
+    EXPECT_EQ(Verify(flipped(r).get(), s, e.get()), 0);
     ExpectRejected();
-    EXPECT_EQ(SM2_do_verify(MakeSig(r, s2.get()).get(), key.x.get(),
-                            key.y.get(), e.get(), nid()),
-              0);
+    EXPECT_EQ(Verify(r, flipped(s).get(), e.get()), 0);
     ExpectRejected();
   }
-  const KeyPair other = GenerateKey(nid());
+  const KeyPair other = GenerateKey(nid);
   EXPECT_EQ(
-      SM2_do_verify(sig.get(), other.x.get(), other.y.get(), e.get(), nid()),
-      0);
+      SM2_do_verify(sig.get(), other.x.get(), other.y.get(), e.get(), nid), 0);
   ExpectRejected();
 }
 
-TEST_P(Sm2SignatureOnCurve, ScalarsOutsideOneToNMinusOneAreInvalid) {
-  ERR_clear_error();
-  const KeyPair key = GenerateKey(nid());
-  const Bn e = RandomDigest();
-  const Sig sig(SM2_do_sign(e.get(), key.d.get(), nid()));
-  ASSERT_TRUE(sig);
-  Group group(SM2_group_new(nid()));
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
-  const BIGNUM* r = ECDSA_SIG_get0_r(sig.get());
-  const BIGNUM* s = ECDSA_SIG_get0_s(sig.get());
+TEST_P(Sm2Signature, ScalarsOutsideOneToNMinusOneAreInvalid) {
   Bn zero(BN_new()), r_plus_n(BN_new()), s_plus_n(BN_new());
   BN_add(r_plus_n.get(), r, n);
   BN_add(s_plus_n.get(), s, n);
@@ -130,79 +142,51 @@ TEST_P(Sm2SignatureOnCurve, ScalarsOutsideOneToNMinusOneAreInvalid) {
                {"r + n, equal mod n", r_plus_n.get(), s},
                {"s + n, same point", r, s_plus_n.get()}};
   for (const Case& c : cases) {
-    EXPECT_EQ(SM2_do_verify(MakeSig(c.r, c.s).get(), key.x.get(), key.y.get(),
-                            e.get(), nid()),
-              0)
-        << c.name;
+    EXPECT_EQ(Verify(c.r, c.s, e.get()), 0) << c.name;
     ExpectRejected();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothCurves, Sm2SignatureOnCurve,
-                         ::testing::Values("ChinaSM2256", "ChinaSM2TEST256"),
-                         CurveName);
-
-TEST(Sm2Signature, PairWithRPlusSEqualToNIsInvalid) {
+TEST_P(Sm2Signature, PairWithRPlusSEqualToNIsInvalid) {
   // With t = 0 the check no longer involves the key: for any s, r = n - s
   // and e = r - x([s]G) would pass for every public key.
-  ERR_clear_error();
-  const KeyPair key = GenerateKey(Sm2Nid());
-  Group group(SM2_group_new(Sm2Nid()));
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
-  const Bn s = BnFromHex("1F2E3D4C5B6A7988");
-  Bn r(BN_new()), x1(BN_new()), e(BN_new());
-  BN_sub(r.get(), n, s.get());
-  EC_POINT* sG = EC_POINT_new(group.get());
-  EC_POINT_mul(group.get(), sG, s.get(), nullptr, nullptr, nullptr);
-  EC_POINT_get_affine_coordinates(group.get(), sG, x1.get(), nullptr, nullptr);
-  EC_POINT_free(sG);
+  const Bn forged_s = BnFromHex("1F2E3D4C5B6A7988");
+  Bn forged_r(BN_new()), forged_e(BN_new());
+  BN_sub(forged_r.get(), n, forged_s.get());
   BN_CTX* ctx = BN_CTX_new();
-  BN_mod_sub(e.get(), r.get(), x1.get(), n, ctx);
+  BN_mod_sub(forged_e.get(), forged_r.get(),
+             XOfMultipleOfG(group.get(), forged_s.get()).get(), n, ctx);
   BN_CTX_free(ctx);
-  EXPECT_EQ(SM2_do_verify(MakeSig(r.get(), s.get()).get(), key.x.get(),
-                          key.y.get(), e.get(), Sm2Nid()),
-            0);
+  EXPECT_EQ(Verify(forged_r.get(), forged_s.get(), forged_e.get()), 0);
   ExpectRejected();
 }
 
-TEST(Sm2Signature, RefusedArgumentsPushTheirTriples) {
-  ERR_clear_error();
-  const KeyPair key = GenerateKey(Sm2Nid());
-  const Bn e = RandomDigest();
-  const Sig sig(SM2_do_sign(e.get(), key.d.get(), Sm2Nid()));
-  ASSERT_TRUE(sig);
+TEST_P(Sm2Signature, RefusedArgumentsPushTheirTriples) {
   const int kNullParameter = ERR_R_PASSED_NULL_PARAMETER;
-
   EXPECT_FALSE(Sig(SM2_do_sign(e.get(), key.d.get(), NID_X9_62_prime256v1)));
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_sign");
   EXPECT_FALSE(Sig(SM2_do_sign(e.get(), key.d.get(), NID_undef)));
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_sign");
-  EXPECT_FALSE(Sig(SM2_do_sign(nullptr, key.d.get(), Sm2Nid())));
+  EXPECT_FALSE(Sig(SM2_do_sign(nullptr, key.d.get(), nid)));
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_sign");
 
   EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), key.y.get(), e.get(),
                           NID_X9_62_prime256v1),
             0);
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_verify");
-  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), nullptr, e.get(), Sm2Nid()),
-            0);
+  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), nullptr, e.get(), nid), 0);
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_verify");
   Sig empty(ECDSA_SIG_new());
-  EXPECT_EQ(
-      SM2_do_verify(empty.get(), key.x.get(), key.y.get(), e.get(), Sm2Nid()),
-      0);
+  EXPECT_EQ(SM2_do_verify(empty.get(), key.x.get(), key.y.get(), e.get(), nid),
+            0);
   ExpectOnlyError(ERR_LIB_ECDSA, 101, kNullParameter, "SM2_do_verify");
 }
 
-TEST(Sm2Signature, PublicKeyOffTheCurveIsAnArithmeticFailure) {
-  ERR_clear_error();
-  const KeyPair key = GenerateKey(Sm2Nid());
-  const Bn e = RandomDigest();
-  const Sig sig(SM2_do_sign(e.get(), key.d.get(), Sm2Nid()));
+TEST_P(Sm2Signature, PublicKeyOffTheCurveIsAnArithmeticFailure) {
   Bn y1 = BnCopy(key.y.get());
   BN_add_word(y1.get(), 1);
-  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), y1.get(), e.get(), Sm2Nid()),
-            0);
+  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), y1.get(), e.get(), nid), 0);
+  // Beneath ours lies the library's own report of the refused point.
   const auto errors = DrainErrors();
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().lib, ERR_LIB_ECDSA);
@@ -211,53 +195,45 @@ TEST(Sm2Signature, PublicKeyOffTheCurveIsAnArithmeticFailure) {
   EXPECT_EQ(errors.back().data, "function code 103");
 }
 
-TEST(Sm2Signature, KeyNMinusOneCannotSign) {
-  ERR_clear_error();
-  Group group(SM2_group_new(Sm2Nid()));
-  Bn d = BnCopy(EC_GROUP_get0_order(group.get()));
+TEST_P(Sm2Signature, KeyNMinusOneCannotSign) {
+  Bn d = BnCopy(n);
   BN_sub_word(d.get(), 1);
-  EXPECT_FALSE(Sig(SM2_do_sign(RandomDigest().get(), d.get(), Sm2Nid())));
+  EXPECT_FALSE(Sig(SM2_do_sign(e.get(), d.get(), nid)));
   ExpectOnlyError(ERR_LIB_ECDSA, 103, ERR_R_BN_LIB, "SM2_do_sign");
 }
 
-TEST(Sm2Signature, NonceGivingRZeroIsReplaced) {
-  ERR_clear_error();
-  // Choose e so that the first nonce gives r = 0; the second must be used.
-  const KeyPair key = GenerateKey(Sm2Nid());
-  Group group(SM2_group_new(Sm2Nid()));
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
+TEST_P(Sm2Signature, NonceGivingRZeroIsReplaced) {
+  // Choose the digest so that the first nonce gives r = 0; the second must
+  // be used.
   FixedNonces nonces;
   nonces.ks.push_back(BnFromHex("1234567890ABCDEF"));
   nonces.ks.push_back(BnFromHex("FEDCBA0987654321"));
-  Bn x1[2] = {Bn(BN_new()), Bn(BN_new())};
-  for (int i = 0; i < 2; ++i) {
-    EC_POINT* kG = EC_POINT_new(group.get());
-    EC_POINT_mul(group.get(), kG, nonces.ks[i].get(), nullptr, nullptr,
-                 nullptr);
-    EC_POINT_get_affine_coordinates(group.get(), kG, x1[i].get(), nullptr,
-                                    nullptr);
-    EC_POINT_free(kG);
-  }
-  Bn e(BN_new());
+  Bn digest(BN_new()), expected_r(BN_new());
   BN_CTX* ctx = BN_CTX_new();
-  BN_mod_sub(e.get(), n, x1[0].get(), n, ctx);
-  Bn expected_r(BN_new());
-  BN_mod_add(expected_r.get(), e.get(), x1[1].get(), n, ctx);
+  BN_mod_sub(digest.get(), n,
+             XOfMultipleOfG(group.get(), nonces.ks[0].get()).get(), n, ctx);
+  BN_mod_add(expected_r.get(), digest.get(),
+             XOfMultipleOfG(group.get(), nonces.ks[1].get()).get(), n, ctx);
   BN_CTX_free(ctx);
 
-  const Sig sig(sm2::do_sign_with_nonce(e.get(), key.d.get(), Sm2Nid(),
-                                        FixedNonces::Source, &nonces));
-  ASSERT_TRUE(sig);
+  const Sig replaced(sm2::do_sign_with_nonce(digest.get(), key.d.get(), nid,
+                                             FixedNonces::Source, &nonces));
+  ASSERT_TRUE(replaced);
   EXPECT_EQ(nonces.next, 2u);
-  EXPECT_EQ(BN_cmp(ECDSA_SIG_get0_r(sig.get()), expected_r.get()), 0);
-  EXPECT_EQ(
-      SM2_do_verify(sig.get(), key.x.get(), key.y.get(), e.get(), Sm2Nid()), 1);
+  EXPECT_EQ(BN_cmp(ECDSA_SIG_get0_r(replaced.get()), expected_r.get()), 0);
+  EXPECT_EQ(SM2_do_verify(replaced.get(), key.x.get(), key.y.get(),
+                          digest.get(), nid),
+            1);
 
   // With no nonce left the draw fails.
-  EXPECT_FALSE(Sig(sm2::do_sign_with_nonce(e.get(), key.d.get(), Sm2Nid(),
+  EXPECT_FALSE(Sig(sm2::do_sign_with_nonce(digest.get(), key.d.get(), nid,
                                            FixedNonces::Source, &nonces)));
   ExpectOnlyError(ERR_LIB_ECDSA, 103, 104, "SM2_do_sign");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothCurves, Sm2Signature,
+                         ::testing::Values("ChinaSM2256", "ChinaSM2TEST256"),
+                         CurveName);
 
 TEST(Sm2SignatureWrappers, RoundTripOnTheRecommendedCurve) {
   Bytes d(32), x(32), y(32), e(32), r(32), s(32);

@@ -10,23 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "crypto/gm/sm2/ossl_ptr.h"
 #include "gm/sm_objects.h"
 #include "vector_file.h"
 
 namespace gm::test {
 
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_free(bn); }
-};
-struct GroupFree {
-  void operator()(EC_GROUP* group) const { EC_GROUP_free(group); }
-};
-struct SigFree {
-  void operator()(ECDSA_SIG* sig) const { ECDSA_SIG_free(sig); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using Group = std::unique_ptr<EC_GROUP, GroupFree>;
-using Sig = std::unique_ptr<ECDSA_SIG, SigFree>;
+// The product's owning handles; every test number is cleared on release.
+using Bn = sm2::BnPtr;
+using Group = sm2::GroupPtr;
+using Sig = sm2::SigPtr;
 
 using Bytes = std::vector<uint8_t>;
 
