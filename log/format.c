@@ -5,14 +5,10 @@
 #include <string.h>
 
 #include "spec.h"
+#include "zc_scan.h"
 #include "zlog/zc_util.h"
 
 static void zlog_format_release_spec(void *a_spec) { zlog_spec_del(a_spec); }
-
-static const char *zlog_format_skip_space(const char *p) {
-  while (*p && strchr(" \t\n\v\f\r", *p)) p++;
-  return p;
-}
 
 static int zlog_format_is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
@@ -44,17 +40,14 @@ zlog_format_t *zlog_format_new(const char *line, int *time_cache_count) {
   zc_assert(line, NULL);
   zc_assert(time_cache_count, NULL);
 
-  /* name = "pattern": the name runs to '=', blank or tab. */
-  const char *name = zlog_format_skip_space(line);
-  const char *p = name;
-  while (*p && *p != '=' && *p != ' ' && *p != '\t') p++;
-  size_t name_len = (size_t)(p - name);
-  p = zlog_format_skip_space(p);
-  if (name_len == 0 || name_len > MAXLEN_CFG_LINE || *p != '=') {
+  /* name = "pattern" */
+  const char *name;
+  size_t name_len;
+  const char *p = zc_scan_assignment(line, &name, &name_len);
+  if (!p || name_len > MAXLEN_CFG_LINE) {
     zc_error("format[%s], syntax wrong", line);
     return NULL;
   }
-  p = zlog_format_skip_space(p + 1);
   if (*p != '"') {
     zc_error("the 1st char of pattern is not \", line+nread[%s]", p);
     return NULL;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "zc_defs.h"
+#include "zc_scan.h"
 
 static const struct {
   const char *name;
@@ -28,14 +29,6 @@ static int syslog_level_atoi(const char *str, size_t len) {
   return -1;
 }
 
-/* The white space of the C locale, as a scanf directive skips it. */
-static int zlog_level_is_space(char c) { return c != '\0' && strchr(" \t\n\v\f\r", c) != NULL; }
-
-static const char *zlog_level_skip_space(const char *p) {
-  while (zlog_level_is_space(*p)) p++;
-  return p;
-}
-
 static int zlog_level_clamp(long n) {
   return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
 }
@@ -43,18 +36,15 @@ static int zlog_level_clamp(long n) {
 zlog_level_t *zlog_level_new(const char *line) {
   zc_assert(line, NULL);
 
-  /* NAME = n [, PRIORITY]: the name runs to '=', blank or tab. */
-  const char *name = zlog_level_skip_space(line);
-  const char *p = name;
-  while (*p && *p != '=' && *p != ' ' && *p != '\t') p++;
-  size_t name_len = (size_t)(p - name);
-  p = zlog_level_skip_space(p);
+  /* NAME = n [, PRIORITY] */
+  const char *name;
+  size_t name_len;
+  const char *p = zc_scan_assignment(line, &name, &name_len);
   char *number_end = NULL;
   long number = 0;
-  if (name_len > 0 && *p == '=') {
-    errno = 0;
-    number = strtol(p + 1, &number_end, 10);
-    if (number_end == p + 1) number_end = NULL;
+  if (p) {
+    number = strtol(p, &number_end, 10);
+    if (number_end == p) number_end = NULL;
   }
   if (!number_end) {
     zc_error("level[%s], syntax wrong", line);
@@ -67,10 +57,10 @@ zlog_level_t *zlog_level_new(const char *line) {
 
   const char *syslog_text = NULL;
   size_t syslog_len = 0;
-  p = zlog_level_skip_space(number_end);
+  p = zc_skip_space(number_end);
   if (*p == ',') {
-    syslog_text = zlog_level_skip_space(p + 1);
-    while (syslog_text[syslog_len] && !zlog_level_is_space(syslog_text[syslog_len])) {
+    syslog_text = zc_skip_space(p + 1);
+    while (syslog_text[syslog_len] && !zc_is_space(syslog_text[syslog_len])) {
       syslog_len++;
     }
   }

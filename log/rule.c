@@ -167,18 +167,18 @@ static int zlog_rule_parse_path(zlog_rule_piece_t text, char *dst, zc_arraylist_
   return zlog_rule_parse_specs(dst, specs, time_cache_count);
 }
 
-/* The "%d" of the options: a sign and digits, saturating to an int. */
-static int zlog_rule_read_count(const char *p, const char *end, int *count) {
+/* The "%d" of the options: a sign and digits, saturating to an int; no
+ * digits leave `count` as it is. */
+static void zlog_rule_read_count(const char *p, const char *end, int *count) {
   int negative = p < end && *p == '-';
   if (p < end && (*p == '-' || *p == '+')) p++;
-  if (p == end || !isdigit((unsigned char)*p)) return -1;
+  if (p == end || !isdigit((unsigned char)*p)) return;
   long long value = 0;
   for (; p < end && isdigit((unsigned char)*p); p++) {
     if (value <= INT_MAX) value = value * 10 + (*p - '0');
   }
   if (value > INT_MAX) value = INT_MAX;
   *count = (int)(negative ? -value : value);
-  return 0;
 }
 
 /* The options of a file output: a size, then optionally '*' and a count. */

@@ -5,6 +5,7 @@
 
 #include "level_bitmap.h"
 #include "zc_defs.h"
+#include "zlog/auto_create_dir.h"
 #include "zlog/user_output.h"
 #include "zlog/zc_arraylist.h"
 #include "zlog/zc_hashtable.h"
@@ -73,10 +74,6 @@ int zlog_rule_set_record(zlog_rule_t *a_rule, zc_hashtable_t *records);
 /* Writes the thread's record when the rule accepts its level: the writer's
  * result, or 0 for a level the rule does not take. */
 int zlog_rule_output(zlog_rule_t *a_rule, zlog_thread_t *a_thread);
-
-/* Creates every directory on the way to the file `path`; errors are
- * ignored. Returns -1 only for a null path or without memory. */
-int auto_create_dir(const char *path);
 
 #ifdef __cplusplus
 }

@@ -235,8 +235,8 @@ static zlog_thread_t *zlog_thread_attach_new(const zlog_conf_t *conf) {
 }
 
 zlog_thread_t *zlog_fetch_thread(void) {
+  zc_assert(zlog_env_conf, NULL);
   const zlog_conf_t *conf = zlog_env_conf;
-  zc_assert(conf, NULL);
   zlog_thread_t *a_thread = zlog_thread_lookup(NULL);
   if (!a_thread) {
     a_thread = zlog_thread_attach_new(conf);

@@ -7,8 +7,7 @@
 #include <string.h>
 
 #include "zc_defs.h"
-
-static int zc_is_space(char c) { return c != '\0' && strchr(" \t\n\v\f\r", c) != NULL; }
+#include "zc_scan.h"
 
 size_t zc_parse_byte_size(char *astring) {
   zc_assert(astring, 0);

@@ -75,7 +75,9 @@ TEST(LevelBitmap, ConcurrentTestsDuringRewritesSeeTheSetInForce) {
       }
     });
   }
-  for (unsigned i = 1; i <= 20000; i++) {
+  // Replace until the readers have checked enough reads (bounded, should a
+  // reader never get a quiet moment).
+  for (unsigned i = 1; i <= 20000 || (checked.load() < 20000 && i < 2000000); i++) {
     seq.exchange(2 * i - 1, std::memory_order_acq_rel);
     if (i % 3 == 0) {
       zlog_level_bitmap_clear(live);
@@ -84,6 +86,7 @@ TEST(LevelBitmap, ConcurrentTestsDuringRewritesSeeTheSetInForce) {
       zlog_level_bitmap_copy(live, i % 2 ? odd_levels : even_levels);
     }
     seq.store(2 * i, std::memory_order_release);
+    std::this_thread::yield();
   }
   stop = true;
   for (std::thread &t : readers) t.join();

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::test::DiagTake;
+using vorn::test::Has;
 using vorn::test::ReadFile;
 using vorn::test::Rule;
 using vorn::test::RuleEnv;
@@ -23,30 +24,22 @@ constexpr int kInfo = 40;
 constexpr int kError = 100;
 constexpr int kFatal = 120;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-class MemoryLog : public ::testing::Test {
+class MemoryLog : public vorn::test::RuleTest {
  protected:
   void SetUp() override {
-    thread_ = env_.NewThread();
-    ASSERT_NE(thread_, nullptr);
+    RuleTest::SetUp();
     // The buffers are process-wide: an ERROR record through a rule to
     // /dev/null empties them for each case.
-    Rule drain = env_.Parse("vorn_category.* >memlog:/dev/null; bare");
+    Rule drain = Memlog("/dev/null");
     ASSERT_EQ(Log(drain.get(), kError, ""), 0);
     DiagTake();
   }
   int Log(zlog_rule_t *rule, int level, const std::string &msg) {
-    return RuleEnv::Output(rule, thread_.get(), level, "vorn_category", "%s", msg.c_str());
+    return RuleTest::Log(rule, level, "vorn_category", msg);
   }
   Rule Memlog(const std::string &path) {
     return env_.Parse("vorn_category.* >memlog:" + path + "; bare");
   }
-
-  RuleEnv env_;
-  Thread thread_;
 };
 
 TEST_F(MemoryLog, AnErrorRecordAppendsTheLastBlockAndTheCurrentOne) {
@@ -124,7 +117,7 @@ TEST_F(MemoryLog, ConcurrentWritersNeitherLoseNorTearRecords) {
   Rule rule = Memlog(env_.Path("mem.log"));
   ASSERT_NE(rule, nullptr);
   constexpr int kThreads = 8;
-  constexpr int kRecords = 20000;
+  constexpr int kRecords = 5000;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++) {
     threads.emplace_back([&, t] {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,39 +20,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::test::DiagTake;
+using vorn::test::Has;
 using vorn::test::ReadFile;
 using vorn::test::Rule;
 using vorn::test::RuleEnv;
 using vorn::test::Thread;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-class Rotation : public ::testing::Test {
+class Rotation : public vorn::test::RuleTest {
  protected:
-  void SetUp() override {
-    thread_ = env_.NewThread();
-    ASSERT_NE(thread_, nullptr);
-    DiagTake();
-  }
   int Log(zlog_rule_t *rule, const std::string &msg, const std::string &category = "c") {
-    return RuleEnv::Output(rule, thread_.get(), 40, category, "%s", msg.c_str());
+    return RuleTest::Log(rule, 40, category, msg);
   }
-  // Names in the scratch directory matching `pattern`, sorted.
-  std::vector<std::string> Names(const std::string &pattern) const {
+  // Names in the scratch directory that start with `prefix`, sorted.
+  std::vector<std::string> Names(const std::string &prefix) const {
     std::vector<std::string> names;
-    std::regex re(pattern);
     for (const auto &entry : fs::directory_iterator(env_.Path(""))) {
       std::string name = entry.path().filename().string();
-      if (std::regex_match(name, re)) names.push_back(name);
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  RuleEnv env_;
-  Thread thread_;
 };
 
 TEST_F(Rotation, StartsWhenTheFileReachesTheSize) {
@@ -67,7 +54,7 @@ TEST_F(Rotation, StartsWhenTheFileReachesTheSize) {
   const Case cases[] = {{90, 20, true}, {50, 20, false}, {0, 150, false}, {30, 40, true}};
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.before) + "+" + std::to_string(c.record));
-    for (const std::string &name : Names("t\\.log.*")) fs::remove(env_.Path(name));
+    for (const std::string &name : Names("t.log")) fs::remove(env_.Path(name));
     std::ofstream(env_.Path("t.log")) << std::string(c.before, 'o');
     Rule rule = env_.Parse("*.* \"<d>/t.log\", 100; bare");
     ASSERT_NE(rule, nullptr);
@@ -107,7 +94,7 @@ TEST_F(Rotation, OneMegabyteTimesThreeKeepsThreeRolledArchives) {
   for (int seq = 0; seq < 6000; seq++) {
     ASSERT_EQ(Log(rule.get(), std::to_string(seq) + " " + pad), 0);
   }
-  EXPECT_EQ(Names("app\\..*"),
+  EXPECT_EQ(Names("app."),
             (std::vector<std::string>{"app.0.log", "app.1.log", "app.2.log", "app.log"}));
   for (const char *name : {"app.0.log", "app.1.log", "app.2.log"}) {
     size_t size = fs::file_size(env_.Path(name));
@@ -126,7 +113,7 @@ TEST_F(Rotation, SequenceNumbersOnlyGrowAndKeepTheNewestArchives) {
   }
   // Six rotations: archives 00 to 05, of which 02 to 05 remain, the three
   // newest old ones and the new one.
-  EXPECT_EQ(Names("app\\..*"), (std::vector<std::string>{"app.02.log", "app.03.log",
+  EXPECT_EQ(Names("app."), (std::vector<std::string>{"app.02.log", "app.03.log",
                                                           "app.04.log", "app.05.log", "app.log"}));
   ExpectConsecutiveRuns(env_, {"app.02.log", "app.03.log", "app.04.log", "app.05.log", "app.log"});
 }
@@ -136,7 +123,8 @@ TEST_F(Rotation, ArchivePathsMayHoldConversions) {
   ASSERT_NE(rule, nullptr) << DiagTake();
   ASSERT_EQ(Log(rule.get(), std::string(60, 'a'), "alpha"), 0);
   ASSERT_EQ(Log(rule.get(), std::string(60, 'b'), "beta"), 0);
-  EXPECT_EQ(Names(".*\\.log"), (std::vector<std::string>{"old-alpha.0.log", "old-beta.0.log"}));
+  EXPECT_EQ(Names("old-"), (std::vector<std::string>{"old-alpha.0.log", "old-beta.0.log"}));
+  EXPECT_FALSE(fs::exists(env_.Path("alpha.log")));
 }
 
 TEST_F(Rotation, AFailedRotationFailsTheRecordAfterWritingIt) {
@@ -152,18 +140,18 @@ TEST_F(Rotation, AFailedRotationFailsTheRecordAfterWritingIt) {
 // Every "<writer> <seq>" line of the log file and its archives, counted.
 std::map<std::pair<int, int>, int> CountRecords(const RuleEnv &env, const std::string &prefix) {
   std::map<std::pair<int, int>, int> seen;
-  std::regex line_re("(\\d+) (\\d+)");
   for (const auto &entry : fs::directory_iterator(env.Path(""))) {
     if (entry.path().filename().string().rfind(prefix, 0) != 0) continue;
     std::istringstream lines(ReadFile(entry.path().string()));
     std::string line;
-    std::smatch m;
     while (std::getline(lines, line)) {
-      if (!std::regex_match(line, m, line_re)) {
+      int writer = -1, seq = -1, used = 0;
+      if (sscanf(line.c_str(), "%d %d%n", &writer, &seq, &used) != 2 ||
+          static_cast<size_t>(used) != line.size()) {
         ADD_FAILURE() << "torn line [" << line << "] in " << entry.path();
         continue;
       }
-      seen[{std::stoi(m[1]), std::stoi(m[2])}]++;
+      seen[{writer, seq}]++;
     }
   }
   return seen;
@@ -193,7 +181,7 @@ TEST_F(Rotation, ConcurrentThreadsLoseAndTearNothing) {
     });
   }
   for (std::thread &t : threads) t.join();
-  EXPECT_GT(Names("c\\..*").size(), 5u);
+  EXPECT_GT(Names("c.").size(), 5u);
   ExpectEachOnce(CountRecords(env_, "c."), kThreads, kRecords);
 }
 
@@ -225,7 +213,7 @@ TEST_F(Rotation, ProcessesSharingTheLockFileLoseAndTearNothing) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_GT(Names("p\\..*").size(), 5u);
+  EXPECT_GT(Names("p.").size(), 5u);
   ExpectEachOnce(CountRecords(env_, "p."), kProcesses, kRecords);
 }
 

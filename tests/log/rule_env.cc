@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "diag_capture.h"
 #include "rotater.h"
 #include "zlog_env.h"
 
@@ -79,6 +80,21 @@ std::string ReadFile(const std::string &path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool Has(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
+void RuleTest::SetUp() {
+  thread_ = env_.NewThread();
+  ASSERT_NE(thread_, nullptr);
+  DiagTake();
+}
+
+int RuleTest::Log(zlog_rule_t *rule, int level, const std::string &category,
+                  const std::string &msg) {
+  return RuleEnv::Output(rule, thread_.get(), level, category, "%s", msg.c_str());
 }
 
 }  // namespace vorn::test

@@ -1,6 +1,8 @@
 #ifndef VORN_TESTS_LOG_RULE_ENV_H
 #define VORN_TESTS_LOG_RULE_ENV_H
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -60,6 +62,20 @@ class RuleEnv {
 
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFile(const std::string &path);
+
+bool Has(const std::string &text, const std::string &part);
+
+// A case that writes records through rules: the environment, the calling
+// thread's object and an empty self-diagnostic channel to start with.
+class RuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // One record whose message is `msg`; the rule's result.
+  int Log(zlog_rule_t *rule, int level, const std::string &category, const std::string &msg);
+
+  RuleEnv env_;
+  Thread thread_;
+};
 
 }  // namespace vorn::test
 

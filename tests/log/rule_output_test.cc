@@ -64,14 +64,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::test::DiagTake;
+using vorn::test::Has;
 using vorn::test::ReadFile;
 using vorn::test::Rule;
 using vorn::test::RuleEnv;
-using vorn::test::Thread;
-
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
 
 // What `body` writes to descriptor `fd`.
 std::string CaptureFd(int fd, const std::function<void()> &body) {
@@ -89,20 +85,7 @@ std::string CaptureFd(int fd, const std::function<void()> &body) {
   return text;
 }
 
-class RuleOutput : public ::testing::Test {
- protected:
-  void SetUp() override {
-    thread_ = env_.NewThread();
-    ASSERT_NE(thread_, nullptr);
-    DiagTake();
-  }
-  int Log(zlog_rule_t *rule, int level, const std::string &category, const std::string &msg) {
-    return RuleEnv::Output(rule, thread_.get(), level, category, "%s", msg.c_str());
-  }
-
-  RuleEnv env_;
-  Thread thread_;
-};
+using RuleOutput = vorn::test::RuleTest;
 
 TEST_F(RuleOutput, FileFormsAppendEveryRecord) {
   const char *lines[] = {

@@ -20,18 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::test::DiagTake;
+using vorn::test::Has;
 using vorn::test::Rule;
 using vorn::test::RuleEnv;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
-
-class RuleParse : public ::testing::Test {
- protected:
-  void SetUp() override { DiagTake(); }
-  RuleEnv env_;
-};
+using RuleParse = vorn::test::RuleTest;
 
 TEST_F(RuleParse, LinesBecomeTheirFields) {
   struct Case {
@@ -332,7 +325,6 @@ TEST_F(RuleParse, LevelOperatorsSelectLevels) {
   // Levels outside 0..255 are outside the interface: judged by the
   // comparison, never by indexing.
   const int levels[] = {-1, 0, 19, 20, 39, 40, 79, 80, 81, 100, 120, 254, 255, 256, 100000};
-  auto thread = env_.NewThread();
   for (const Case &c : cases) {
     SCOPED_TRACE(c.part);
     Rule rule = env_.Parse(std::string("a.") + c.part + " $count");
@@ -343,7 +335,7 @@ TEST_F(RuleParse, LevelOperatorsSelectLevels) {
     }
     for (int l : levels) {
       record_calls = 0;
-      EXPECT_EQ(RuleEnv::Output(rule.get(), thread.get(), l, "a", "m"), 0);
+      EXPECT_EQ(Log(rule.get(), l, "a", "m"), 0);
       EXPECT_EQ(record_calls, c.accepts(l) ? 1 : 0) << l;
     }
   }
