@@ -1,7 +1,7 @@
 // Records per second to a file, ours against spdlog's synchronous
-// basic_logger_mt, with equivalent patterns and one write per record, at 1,
-// 2, 4 and 8 threads. Both run in this one process; the table at the end
-// gives our rate over spdlog's.
+// basic_logger_mt (the "library" side), with equivalent patterns and one
+// write per record, at 1, 2, 4 and 8 threads. Both run in this one process;
+// the table at the end gives our rate over spdlog's.
 
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/basic_file_sink.h>
@@ -12,9 +12,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "ratio_reporter.h"
 #include "zlog/zlog.h"
 
 namespace {
@@ -40,21 +40,8 @@ void BM_Spdlog(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_Ours)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK(BM_Spdlog)->ThreadRange(1, 8)->UseRealTime();
-
-// Keeps each run's rate by benchmark name ("BM_Ours/real_time/threads:4").
-class RateReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    for (const Run &run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> rates;
-};
+BENCHMARK(BM_Ours)->Name("file_records/ours")->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(BM_Spdlog)->Name("file_records/library")->ThreadRange(1, 8)->UseRealTime();
 
 }  // namespace
 
@@ -78,19 +65,10 @@ int main(int argc, char **argv) {
   g_peer->flush_on(spdlog::level::info);  // one write per record, as ours
 
   benchmark::Initialize(&argc, argv);
-  RateReporter reporter;
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  vorn::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  std::printf("\nrecords per second to a file, ours / spdlog basic_logger_mt:\n");
-  for (int threads = 1; threads <= 8; threads *= 2) {
-    std::string suffix = "/real_time/threads:" + std::to_string(threads);
-    double ours = reporter.rates["BM_Ours" + suffix];
-    double peer = reporter.rates["BM_Spdlog" + suffix];
-    if (ours > 0 && peer > 0) {
-      std::printf("  %d thread%s: %10.0f / %10.0f = %.2f\n", threads, threads > 1 ? "s" : " ",
-                  ours, peer, ours / peer);
-    }
-  }
+  benchmark::Shutdown();
 
   zlog_fini();
   spdlog::shutdown();
