@@ -204,6 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"[rules]\n*.NOLEVEL >stdout\n", "zlog_rule_new fail [*.NOLEVEL >stdout]", false},
         BadLine{"[rules]\na-b.* >stdout\n", "zlog_rule_new fail [a-b.* >stdout]", false}));
 
+TEST_F(ConfFile, LaxModeKeepsTheLinesAroundAFaultyOne) {
+  ASSERT_NE(Build("[global]\nstrict init = false\n[formats]\nbad = \"%x\"\ngood = \"%m\"\n"
+                  "[rules]\n*.* >stdout\nnodot >stdout\n*.* >stderr; good\n"),
+            nullptr);
+  ASSERT_EQ(conf_->formats->len, 1);
+  EXPECT_STREQ(Pattern(conf_, 0), "%m");
+  EXPECT_EQ(conf_->rule_list->len, 2);
+}
+
 TEST(ConfFileLines, BeforeAnySectionIsAlwaysFatal) {
   TempDir dir;
   DiagTake();

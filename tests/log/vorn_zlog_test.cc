@@ -88,6 +88,18 @@ TEST_F(Wrapper, ASecondInitialisationChangesNothing) {
   EXPECT_EQ(ReadFile(dir_.File("a.log")), "vorn_zlog.c TRACE 341 WARN w\n");
 }
 
+TEST_F(Wrapper, ThePlainInitialisationReadsVornlogConfHere) {
+  Conf("vornlog.conf", "here.log");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
+  ASSERT_EQ(chdir(dir_.path().c_str()), 0);
+  int rc = vorn_log_init();
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_EQ(rc, VORN_LOG_OK);
+  TRACE(VORN_LOG_TYPE_DEBUG, "here");
+  EXPECT_EQ(ReadFile(dir_.File("here.log")), "vorn_zlog.c TRACE 347 DEBUG here\n");
+}
+
 TEST_F(Wrapper, ARejectedFileLeavesTheWrapperUninitialised) {
   std::string bad = dir_.Write("bad.conf", "[rules]\nnot a rule\n");
   EXPECT_EQ(vorn_log_init_ex(bad.c_str()), VORN_LOG_E_INIT);
