@@ -5,8 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "diag_capture.h"
 #include "rotater.h"
@@ -73,13 +71,6 @@ int RuleEnv::Output(zlog_rule_t *rule, zlog_thread_t *thread, int level,
   int rc = zlog_rule_output(rule, thread);
   va_end(args);
   return rc;
-}
-
-std::string ReadFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 bool Has(const std::string &text, const std::string &part) {

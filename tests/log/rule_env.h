@@ -9,6 +9,7 @@
 #include "env_conf.h"
 #include "format.h"
 #include "rule.h"
+#include "temp_dir.h"
 #include "thread.h"
 
 namespace vorn::test {
@@ -59,9 +60,6 @@ class RuleEnv {
   zlog_format_t *default_format_ = nullptr;
   zc_arraylist_t *formats_ = nullptr;
 };
-
-// The whole content of a file; empty when it cannot be read.
-std::string ReadFile(const std::string &path);
 
 bool Has(const std::string &text, const std::string &part);
 
