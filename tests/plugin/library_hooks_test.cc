@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -19,15 +20,23 @@
 
 namespace {
 
-// Each load of the library is a fresh copy of the logging library, which
-// reads the diagnostic variables at its first report.
-const std::string kDir = [] {
-  std::string dir = "/tmp/vorn-hooks-" + std::to_string(getpid());
-  mkdir(dir.c_str(), 0700);
-  setenv("ZLOG_PROFILE_DEBUG", (dir + "/diag").c_str(), 1);
-  setenv("ZLOG_PROFILE_ERROR", (dir + "/diag").c_str(), 1);
-  return dir;
-}();
+// The files of this test process. Each load of the library is a fresh copy
+// of the logging library, which reads the diagnostic variables at its first
+// report.
+struct HooksDir {
+  std::string path = "/tmp/vorn-hooks-" + std::to_string(getpid());
+  HooksDir() {
+    mkdir(path.c_str(), 0700);
+    setenv("ZLOG_PROFILE_DEBUG", (path + "/diag").c_str(), 1);
+    setenv("ZLOG_PROFILE_ERROR", (path + "/diag").c_str(), 1);
+  }
+  ~HooksDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+const HooksDir hooks_dir;
+const std::string &kDir = hooks_dir.path;
 
 std::string Take(const std::string &path) {
   std::ifstream in(path);
