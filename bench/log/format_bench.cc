@@ -1,46 +1,19 @@
 // Rendering one record through a prepared format: what every rule does per
 // record once the level test has passed. Reported: time per record and heap
-// allocations per record in steady state (counted by the malloc hook below;
-// the target is none).
+// allocations per record in steady state (counted by alloc_count.cc; the
+// target is none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdlib>
 
+#include "alloc_count.h"
 #include "conf.h"
 #include "format.h"
 #include "thread.h"
 #include "zlog/level_list.h"
 #include "zlog_env.h"
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-}
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-extern "C" void *malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *p, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(p, size);
-}
 
 namespace {
 
@@ -94,11 +67,11 @@ void RenderRecords(benchmark::State &state, const char *format_line) {
   }
   renderer.Record("warm-up %s", "record");
   size_t bytes = 0;
-  long before = allocations.load(std::memory_order_relaxed);
+  long before = vorn::bench::Allocations();
   for (auto _ : state) {
     bytes += renderer.Record("user %s logged in from %d.%d.%d.%d", "alice", 10, 0, 0, 7);
   }
-  long allocated = allocations.load(std::memory_order_relaxed) - before;
+  long allocated = vorn::bench::Allocations() - before;
   state.counters["allocs_per_record"] =
       benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(bytes));

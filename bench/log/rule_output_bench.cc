@@ -2,8 +2,8 @@
 // logger does with the C library for the same line: format it with
 // strftime and snprintf, then write it the same way. Reported per pair:
 // records per second and their ratio (above 1: ours is faster), and heap
-// allocations per record in steady state (counted by the malloc hook below;
-// the target is none).
+// allocations per record in steady state (counted by alloc_count.cc; the
+// target is none).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -11,7 +11,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <ctime>
 #include <string>
 
+#include "alloc_count.h"
 #include "conf.h"
 #include "format.h"
 #include "ratio_reporter.h"
@@ -28,29 +28,6 @@
 #include "thread.h"
 #include "zlog/level_list.h"
 #include "zlog_env.h"
-
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *p, size_t size);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-extern "C" void *malloc(size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_malloc(size);
-}
-extern "C" void *calloc(size_t count, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_calloc(count, size);
-}
-extern "C" void *realloc(void *p, size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return __libc_realloc(p, size);
-}
 
 namespace {
 
@@ -128,7 +105,7 @@ void Truncate(benchmark::State &state, const std::string &path) {
 }
 
 void CountPerRecord(benchmark::State &state, long allocations_before) {
-  long allocated = allocations.load(std::memory_order_relaxed) - allocations_before;
+  long allocated = vorn::bench::Allocations() - allocations_before;
   state.counters["allocs_per_record"] =
       benchmark::Counter(static_cast<double>(allocated), benchmark::Counter::kAvgIterations);
   state.SetItemsProcessed(state.iterations());
@@ -143,7 +120,7 @@ void RunOurs(benchmark::State &state, const char *action, const char *file) {
   }
   std::string path = bench.Path(file);
   bench.Output(rule, "warm-up", 0, 0, 0, 0);
-  long before = allocations.load(std::memory_order_relaxed);
+  long before = vorn::bench::Allocations();
   long n = 0;
   for (auto _ : state) {
     if (bench.Output(rule, "alice", 10, 0, 0, 7) != 0) state.SkipWithError("output failed");
@@ -172,7 +149,7 @@ void RunLibrary(benchmark::State &state, const char *file, WriteLine write_line)
   Bench bench;
   std::string path = bench.Path(file);
   char line[1024];
-  long before = allocations.load(std::memory_order_relaxed);
+  long before = vorn::bench::Allocations();
   long n = 0;
   for (auto _ : state) {
     if (!write_line(path, line, HandFormat(line, sizeof(line)))) state.SkipWithError("write");
