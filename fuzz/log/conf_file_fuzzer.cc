@@ -17,52 +17,41 @@
 
 namespace {
 
-const std::string &ScratchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/vorn-fuzz-conf-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    unsetenv("VORN_LOG_CONF_PATH");
-    std::atexit([] { rmdir(ScratchDir().c_str()); });
-    return std::string(pattern);
-  }();
-  return dir;
-}
-
-// The files a configuration names land in the scratch directory; the
-// driver's own relative paths stay as they were.
-class InScratchDir {
- public:
-  InScratchDir() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (previous_ < 0 || chdir(ScratchDir().c_str())) std::abort();
-  }
-  ~InScratchDir() {
-    if (fchdir(previous_)) std::abort();
-    close(previous_);
-  }
-
- private:
-  int previous_;
-};
-
 bool Confined(const std::string &text) {
   return text.find_first_of("|/") == std::string::npos && text.find("E(") == std::string::npos;
 }
 
-void EmptyScratchDir() {
-  DIR *dir = opendir(".");
-  if (!dir) return;
-  while (struct dirent *entry = readdir(dir)) {
-    if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, "..")) unlink(entry->d_name);
+// A fresh directory for one input, made current while the input is built
+// and removed with what the configuration created in it; the driver's own
+// relative paths stay as they were.
+class ScratchDir {
+ public:
+  ScratchDir() : previous_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (previous_ < 0 || !mkdtemp(path_) || chdir(path_)) std::abort();
   }
-  closedir(dir);
-}
+  ~ScratchDir() {
+    if (DIR *dir = opendir(".")) {
+      while (struct dirent *entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, "..")) unlink(entry->d_name);
+      }
+      closedir(dir);
+    }
+    if (fchdir(previous_) || rmdir(path_)) std::abort();
+    close(previous_);
+  }
+
+ private:
+  char path_[32] = "/tmp/vorn-fuzz-conf-XXXXXX";
+  int previous_;
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  unsetenv("VORN_LOG_CONF_PATH");
   std::string text(reinterpret_cast<const char *>(data), size);
   if (!Confined(text)) return 0;
-  InScratchDir scratch;
+  ScratchDir scratch;
   {
     std::ofstream out("fuzz.conf", std::ios::trunc | std::ios::binary);
     out << text;
@@ -70,6 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   chmod("fuzz.conf", 0600);
   zlog_conf_t *conf = zlog_conf_new("fuzz.conf");
   if (conf) zlog_conf_del(conf);
-  EmptyScratchDir();
   return 0;
 }
