@@ -8,14 +8,13 @@
 #include <string>
 
 #include "diag_capture.h"
+#include "temp_dir.h"
 
 namespace {
 
 using vorn::test::DiagTake;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 std::string Text(const zlog_buf_t *buf) { return std::string(buf->start, buf->tail); }
 

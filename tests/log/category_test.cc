@@ -14,14 +14,13 @@
 #include "rule.h"
 #include "thread.h"
 #include "zlog/level_list.h"
+#include "temp_dir.h"
 
 namespace {
 
 using vorn::test::DiagTake;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 std::vector<int> Levels(const zlog_category_t *category) {
   std::vector<int> levels;

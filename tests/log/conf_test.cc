@@ -17,9 +17,7 @@ namespace {
 using vorn::test::DiagTake;
 using vorn::test::TempDir;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 class ConfFile : public ::testing::Test {
  protected:

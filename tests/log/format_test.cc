@@ -13,15 +13,14 @@
 #include "diag_capture.h"
 #include "env_conf.h"
 #include "spec.h"
+#include "temp_dir.h"
 
 namespace {
 
 using vorn::test::DiagTake;
 using vorn::test::ScopedConf;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 // 2026-12-17 11:30:05 in the fixed time zone of these tests.
 constexpr time_t kStamp = 1797507005;

@@ -6,14 +6,13 @@
 #include "diag_capture.h"
 #include "record.h"
 #include "record_table.h"
+#include "temp_dir.h"
 
 namespace {
 
 using vorn::test::DiagTake;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 int FirstOutput(zlog_msg_t *) { return 1; }
 int SecondOutput(zlog_msg_t *) { return 2; }

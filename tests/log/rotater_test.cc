@@ -12,6 +12,7 @@
 #include <string>
 
 #include "diag_capture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ namespace fs = std::filesystem;
 using vorn::test::DiagTake;
 using Files = std::map<std::string, std::string>;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 class Rotater : public ::testing::Test {
  protected:

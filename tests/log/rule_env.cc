@@ -73,9 +73,6 @@ int RuleEnv::Output(zlog_rule_t *rule, zlog_thread_t *thread, int level,
   return rc;
 }
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
 
 void RuleTest::SetUp() {
   thread_ = env_.NewThread();

@@ -61,8 +61,6 @@ class RuleEnv {
   zc_arraylist_t *formats_ = nullptr;
 };
 
-bool Has(const std::string &text, const std::string &part);
-
 // A case that writes records through rules: the environment, the calling
 // thread's object and an empty self-diagnostic channel to start with.
 class RuleTest : public ::testing::Test {

@@ -38,4 +38,8 @@ std::string ReadFile(const std::string &path) {
 
 bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
 
+bool Has(const std::string &text, const std::string &part) {
+  return text.find(part) != std::string::npos;
+}
+
 }  // namespace vorn::test

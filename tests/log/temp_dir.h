@@ -27,6 +27,8 @@ class TempDir {
 // The whole content of `path`, empty when it cannot be read.
 std::string ReadFile(const std::string &path);
 bool FileExists(const std::string &path);
+// True when `text` contains `part`.
+bool Has(const std::string &text, const std::string &part);
 
 }  // namespace vorn::test
 

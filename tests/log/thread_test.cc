@@ -13,15 +13,14 @@
 #include "diag_capture.h"
 #include "env_conf.h"
 #include "zlog_env.h"
+#include "temp_dir.h"
 
 namespace {
 
 using vorn::test::DiagTake;
 using vorn::test::ScopedConf;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 // A one-shot rendezvous for `n` threads.
 class Latch {

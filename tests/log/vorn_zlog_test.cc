@@ -17,9 +17,7 @@ using vorn::test::DiagTake;
 using vorn::test::ReadFile;
 using vorn::test::TempDir;
 
-bool Has(const std::string &text, const std::string &part) {
-  return text.find(part) != std::string::npos;
-}
+using vorn::test::Has;
 
 class Wrapper : public ::testing::Test {
  protected:
