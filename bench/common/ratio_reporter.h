@@ -1,5 +1,5 @@
-#ifndef VORN_BENCH_CRYPTO_GM_RATIO_REPORTER_H
-#define VORN_BENCH_CRYPTO_GM_RATIO_REPORTER_H
+#ifndef VORN_BENCH_COMMON_RATIO_REPORTER_H
+#define VORN_BENCH_COMMON_RATIO_REPORTER_H
 
 #include <map>
 #include <string>
@@ -29,4 +29,4 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 }  // namespace vorn::bench
 
-#endif  // VORN_BENCH_CRYPTO_GM_RATIO_REPORTER_H
+#endif  // VORN_BENCH_COMMON_RATIO_REPORTER_H
