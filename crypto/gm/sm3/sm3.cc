@@ -86,8 +86,8 @@ template <bool kLate, bool kExpand>
     Step<kLate, kExpand>(j + 2, c, d, a, b, g, h, e, f, w);
     Step<kLate, kExpand>(j + 3, b, c, d, a, f, g, h, e, w);
   }
-  v[0] = a, v[1] = b, v[2] = c, v[3] = d, v[4] = e, v[5] = f, v[6] = g,
-  v[7] = h;
+  v[0] = a; v[1] = b; v[2] = c; v[3] = d;
+  v[4] = e; v[5] = f; v[6] = g; v[7] = h;
 }
 
 void CompressBlocks(uint32_t state[8], const unsigned char *data,
