@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build, the same suite under ASan
-# and UBSan, the AArch64 cross build under qemu-user, and a timed libFuzzer
-# run of every fuzz target.
+# and UBSan, the AArch64 cross build under qemu-user, a timed libFuzzer run
+# of every fuzz target, and the logging library's concurrency tests under
+# ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
@@ -13,3 +14,4 @@ cmake --workflow --preset sanitize
 scripts/fetch-arm64-openssl.sh build-aarch64/arm64-openssl
 cmake --workflow --preset aarch64
 cmake --workflow --preset fuzz
+cmake --workflow --preset tsan

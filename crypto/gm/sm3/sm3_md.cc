@@ -2,6 +2,8 @@
 // give the EVP layer a digest implemented outside a provider.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
+#include <memory>
+
 #include "gm/sm3.h"
 #include "gm/sm_objects.h"
 
@@ -25,7 +27,7 @@ int final_sm3(EVP_MD_CTX *ctx, unsigned char *md) {
 // A method object (not a provider fetch) runs our slots even though its
 // type is the library's own SM3 NID. The library copies and wipes the
 // context data itself, so no copy or cleanup slot is needed.
-const EVP_MD *BuildSm3Md() {
+EVP_MD *BuildSm3Md() {
   const int type = sm_nid(SmObject::sm3);
   const int pkey_type = sm_nid(SmObject::sm2_sm3);
   if (type == NID_undef || pkey_type == NID_undef) return nullptr;
@@ -43,11 +45,17 @@ const EVP_MD *BuildSm3Md() {
   return md;
 }
 
+struct MdFree {
+  void operator()(EVP_MD *md) const { EVP_MD_meth_free(md); }
+};
+
 }  // namespace
 
+// Freed when the library is unloaded, so a browser that loads and unloads
+// the plug-in repeatedly does not accumulate method objects.
 const EVP_MD *EVP_sm3(void) {
-  static const EVP_MD *const md = BuildSm3Md();
-  return md;
+  static const std::unique_ptr<EVP_MD, MdFree> md(BuildSm3Md());
+  return md.get();
 }
 
 }  // namespace gm

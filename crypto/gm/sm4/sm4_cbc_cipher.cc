@@ -5,6 +5,8 @@
 
 #include <openssl/crypto.h>
 
+#include <memory>
+
 #include "gm/sm4.h"
 #include "gm/sm_objects.h"
 #include "sm4/sm4_rounds.h"
@@ -25,7 +27,7 @@ int sm4_cleanup(EVP_CIPHER_CTX *ctx) {
 // A method object (not a provider fetch) runs our slots whatever NID it
 // carries. The library copies the caller's IV into the context (CBC mode)
 // and applies PKCS#7 padding (no EVP_CIPH_NO_PADDING).
-const EVP_CIPHER *BuildSm4CbcCipher() {
+EVP_CIPHER *BuildSm4CbcCipher() {
   const int nid = sm_nid(SmObject::sm4_cbc);
   if (nid == NID_undef) return nullptr;
   EVP_CIPHER *cipher = EVP_CIPHER_meth_new(nid, SM4_BLOCK_SIZE, SM4_KEY_LENGTH);
@@ -41,6 +43,10 @@ const EVP_CIPHER *BuildSm4CbcCipher() {
   }
   return cipher;
 }
+
+struct CipherFree {
+  void operator()(EVP_CIPHER *cipher) const { EVP_CIPHER_meth_free(cipher); }
+};
 
 }  // namespace
 
@@ -66,9 +72,11 @@ int sm4_cbc_do_cipher(EVP_CIPHER_CTX *ctx, unsigned char *out,
   return 1;
 }
 
+// Freed when the library is unloaded, like the SM3 digest object.
 const EVP_CIPHER *EVP_sm4_cbc(void) {
-  static const EVP_CIPHER *const cipher = BuildSm4CbcCipher();
-  return cipher;
+  static const std::unique_ptr<EVP_CIPHER, CipherFree> cipher(
+      BuildSm4CbcCipher());
+  return cipher.get();
 }
 
 }  // namespace gm

@@ -1,0 +1,41 @@
+#include "gm/sm2.h"
+#include "gm/sm_objects.h"
+#include "ossl_ptr.h"
+#include "sm2_group.h"
+#include "sm2_nonce.h"
+
+namespace gm {
+
+int SM2_generate_key_bn(BIGNUM* d, BIGNUM* x, BIGNUM* y, int curve_nid) {
+  if (d == nullptr || x == nullptr || y == nullptr) return 0;
+  sm2::ErrorQueueScope quiet;
+  sm2::GroupPtr group(sm2::group_new_any(curve_nid));
+  sm2::BnCtxFrame ctx;
+  BIGNUM* key = ctx.next();
+  BIGNUM* below = ctx.next();
+  if (!group || !key || !below) return 0;
+  sm2::PointPtr pub(EC_POINT_new(group.get()));
+  if (!pub) return 0;
+  BN_set_flags(key, BN_FLG_CONSTTIME);
+  // An SM2 signing key must stay below n - 1, where 1 + d has no inverse.
+  if (!BN_sub(below, EC_GROUP_get0_order(group.get()), BN_value_one()) ||
+      !sm2::random_nonce(key, below, nullptr) ||
+      !EC_POINT_mul(group.get(), pub.get(), key, nullptr, nullptr, ctx.get()) ||
+      !EC_POINT_get_affine_coordinates(group.get(), pub.get(), x, y, ctx.get()))
+    return 0;
+  return BN_copy(d, key) != nullptr;
+}
+
+int SM2_generate_key(unsigned char d[32], unsigned char x[32],
+                     unsigned char y[32]) {
+  if (d == nullptr || x == nullptr || y == nullptr) return 0;
+  sm2::BnPtr key(BN_secure_new()), px(BN_new()), py(BN_new());
+  if (!key || !px || !py ||
+      !SM2_generate_key_bn(key.get(), px.get(), py.get(),
+                           sm_nid(SmObject::ChinaSM2256)))
+    return 0;
+  return SM2_bn2bin32(key.get(), d) && SM2_bn2bin32(px.get(), x) &&
+         SM2_bn2bin32(py.get(), y);
+}
+
+}  // namespace gm

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+
+#include "crypto/gm/sm2/sm2_nonce.h"
+#include "gm/sm2.h"
+#include "sm2_test_util.h"
+
+namespace gm::test {
+namespace {
+
+Bytes Encrypt(int nid, const Bytes& m, const KeyPair& key) {
+  Bytes out(m.size() + SM2_CIPHERTEXT_OVERHEAD);
+  if (!SM2_encrypt(nid, m.data(), static_cast<int>(m.size()), key.x.get(),
+                   key.y.get(), out.data()))
+    return {};
+  return out;
+}
+
+TEST(Sm2EncryptionExample, FixedNonceGivesTheStandardsCipherText) {
+  for (const auto& v : Sm2Vectors("C3")) {
+    SCOPED_TRACE(v.line());
+    const Bytes m = v.Bytes("Msg");
+    FixedNonces nonce;
+    nonce.ks.push_back(BnFromBytes(v.Bytes("K")));
+    Bytes out(m.size() + SM2_CIPHERTEXT_OVERHEAD);
+    ASSERT_EQ(sm2::encrypt_with_nonce(Sm2TestNid(), m.data(),
+                                      static_cast<int>(m.size()),
+                                      BnFromBytes(v.Bytes("PubX")).get(),
+                                      BnFromBytes(v.Bytes("PubY")).get(),
+                                      out.data(), FixedNonces::Source, &nonce),
+              1);
+    Bytes expected = {0x04};
+    for (const char* part : {"C1x", "C1y", "C2", "C3"}) {
+      const Bytes bytes = v.Bytes(part);
+      expected.insert(expected.end(), bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(out, expected);
+
+    Bytes plain(m.size());
+    ASSERT_EQ(
+        SM2_decrypt(Sm2TestNid(), out.data(), static_cast<int>(out.size()),
+                    BnFromBytes(v.Bytes("Priv")).get(), plain.data()),
+        1);
+    EXPECT_EQ(plain, m);
+  }
+}
+
+class Sm2EncryptionOnCurve : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Sm2EncryptionOnCurve, OneByteRoundTripsWithFreshRandomness) {
+  const int nid = CurveNid(GetParam());
+  const KeyPair key = GenerateKey(nid);
+  const Bytes m = {0x5A};
+  const Bytes c1 = Encrypt(nid, m, key), c2 = Encrypt(nid, m, key);
+  ASSERT_EQ(c1.size(), 98u);
+  EXPECT_EQ(c1[0], 0x04);
+  EXPECT_NE(c1, c2);
+  for (const Bytes& c : {c1, c2}) {
+    Bytes plain(1);
+    ASSERT_EQ(SM2_decrypt(nid, c.data(), static_cast<int>(c.size()),
+                          key.d.get(), plain.data()),
+              1);
+    EXPECT_EQ(plain, m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Curves, Sm2EncryptionOnCurve,
+                         ::testing::Values("ChinaSM2256", "ChinaSM2TEST256",
+                                           "prime256v1"),
+                         CurveName);
+
+TEST(Sm2Encryption, RefusesWhatItCannotEncrypt) {
+  const KeyPair key = GenerateKey(Sm2Nid());
+  const KeyPair p384 = GenerateKey(NID_secp384r1);
+  Bn y1 = BnCopy(key.y.get());
+  BN_add_word(y1.get(), 1);
+  const Bytes m(16, 0x33);
+  struct Case {
+    const char* name;
+    int nid, mlen;
+    const BIGNUM *x, *y;
+  } cases[] = {
+      {"empty message", Sm2Nid(), 0, key.x.get(), key.y.get()},
+      {"negative length", Sm2Nid(), -1, key.x.get(), key.y.get()},
+      {"length whose bit count overflows", Sm2Nid(), SM2_MAX_MESSAGE_LENGTH + 1,
+       key.x.get(), key.y.get()},
+      {"public key off the curve", Sm2Nid(), 16, key.x.get(), y1.get()},
+      {"coordinates over 32 bytes", NID_secp384r1, 16, p384.x.get(),
+       p384.y.get()},
+      {"NID of no curve", NID_sha256, 16, key.x.get(), key.y.get()},
+  };
+  ERR_clear_error();
+  for (const Case& c : cases) {
+    Bytes out(m.size() + SM2_CIPHERTEXT_OVERHEAD, 0xAA);
+    EXPECT_EQ(SM2_encrypt(c.nid, m.data(), c.mlen, c.x, c.y, out.data()), 0)
+        << c.name;
+    EXPECT_EQ(out, Bytes(out.size(), 0xAA)) << c.name;
+  }
+  EXPECT_EQ(ERR_peek_error(), 0u)
+      << "encryption reports through its result only";
+}
+
+TEST(Sm2Decryption, RefusesForgedOrMalformedCipherTextAndKeepsOutputClean) {
+  const KeyPair key = GenerateKey(Sm2Nid());
+  const KeyPair other = GenerateKey(Sm2Nid());
+  const Bytes m(40, 0x61);
+  const Bytes good = Encrypt(Sm2Nid(), m, key);
+  ASSERT_FALSE(good.empty());
+  auto flipped = [&](size_t at) {
+    Bytes c = good;
+    c[at] ^= 0x01;
+    return c;
+  };
+  Bytes compressed = good;
+  compressed[0] = 0x02;
+  struct Case {
+    const char* name;
+    Bytes in;
+    const BIGNUM* d;
+    int nid;
+  } cases[] = {
+      {"first byte 0x02", compressed, key.d.get(), Sm2Nid()},
+      {"bit of x1 flipped (off the curve)", flipped(5), key.d.get(), Sm2Nid()},
+      {"bit of C2 flipped", flipped(65 + 7), key.d.get(), Sm2Nid()},
+      {"bit of C3 flipped", flipped(good.size() - 1), key.d.get(), Sm2Nid()},
+      {"another private key", good, other.d.get(), Sm2Nid()},
+      {"the test curve", good, key.d.get(), Sm2TestNid()},
+      {"NID of no curve", good, key.d.get(), NID_sha256},
+      {"97 bytes: no message", Bytes(good.begin(), good.begin() + 97),
+       key.d.get(), Sm2Nid()},
+      {"96 bytes", Bytes(good.begin(), good.begin() + 96), key.d.get(),
+       Sm2Nid()},
+      {"one byte", Bytes(good.begin(), good.begin() + 1), key.d.get(),
+       Sm2Nid()},
+      {"C3 cut off", Bytes(good.begin(), good.end() - 1), key.d.get(),
+       Sm2Nid()},
+  };
+  ERR_clear_error();
+  for (const Case& c : cases) {
+    Bytes out(good.size(), 0xAA);
+    EXPECT_EQ(SM2_decrypt(c.nid, c.in.data(), static_cast<int>(c.in.size()),
+                          c.d, out.data()),
+              0)
+        << c.name;
+    EXPECT_EQ(out, Bytes(out.size(), 0xAA))
+        << c.name << ": unverified plaintext left behind";
+  }
+  EXPECT_EQ(ERR_peek_error(), 0u)
+      << "decryption reports through its result only";
+}
+
+TEST(Sm2KeyGeneration, KeysLieOnTheirCurveAndBelowNMinusOne) {
+  ERR_clear_error();
+  for (int nid : {Sm2Nid(), Sm2TestNid(), NID_X9_62_prime256v1}) {
+    SCOPED_TRACE(nid);
+    const KeyPair key = GenerateKey(nid);
+    EXPECT_EQ(SM2_point_is_on_curve(key.x.get(), key.y.get(), nid), 1);
+    Group group(nid == NID_X9_62_prime256v1 ? EC_GROUP_new_by_curve_name(nid)
+                                            : SM2_group_new(nid));
+    Bn limit = BnCopy(EC_GROUP_get0_order(group.get()));
+    BN_sub_word(limit.get(), 1);
+    EXPECT_FALSE(BN_is_zero(key.d.get()));
+    EXPECT_LT(BN_cmp(key.d.get(), limit.get()), 0);
+    // The public key is [d]G.
+    EC_POINT* p = EC_POINT_new(group.get());
+    Bn x(BN_new()), y(BN_new());
+    EC_POINT_mul(group.get(), p, key.d.get(), nullptr, nullptr, nullptr);
+    EC_POINT_get_affine_coordinates(group.get(), p, x.get(), y.get(), nullptr);
+    EC_POINT_free(p);
+    EXPECT_EQ(BN_cmp(x.get(), key.x.get()), 0);
+    EXPECT_EQ(BN_cmp(y.get(), key.y.get()), 0);
+  }
+  Bn d(BN_new()), x(BN_new()), y(BN_new());
+  EXPECT_EQ(SM2_generate_key_bn(d.get(), x.get(), y.get(), NID_sha256), 0);
+  EXPECT_EQ(SM2_generate_key_bn(d.get(), nullptr, y.get(), Sm2Nid()), 0);
+  EXPECT_EQ(ERR_peek_error(), 0u);
+}
+
+}  // namespace
+}  // namespace gm::test

@@ -1,0 +1,74 @@
+#include "sm2_test_util.h"
+
+#include <openssl/err.h>
+#include <openssl/objects.h>
+
+#include <stdexcept>
+
+#include "gm/sm2.h"
+
+namespace gm::test {
+
+Bn BnFromBytes(const Bytes& bytes) {
+  return Bn(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+}
+
+Bn BnFromHex(const char* hex) {
+  BIGNUM* bn = nullptr;
+  if (!BN_hex2bn(&bn, hex)) throw std::runtime_error("bad hex");
+  return Bn(bn);
+}
+
+Bn BnCopy(const BIGNUM* bn) { return Bn(BN_dup(bn)); }
+
+Bytes Bytes32(const BIGNUM* bn) {
+  Bytes out(32);
+  if (BN_bn2binpad(bn, out.data(), 32) != 32)
+    throw std::runtime_error("more than 32 bytes");
+  return out;
+}
+
+int CurveNid(const std::string& curve) {
+  if (curve == "ChinaSM2256") return Sm2Nid();
+  if (curve == "ChinaSM2TEST256") return Sm2TestNid();
+  return OBJ_sn2nid(curve.c_str());
+}
+
+std::vector<vorn::test::Stanza> Sm2Vectors(const std::string& key) {
+  std::vector<vorn::test::Stanza> found;
+  for (auto& stanza : vorn::test::ReadVectorFile("sm2.txt"))
+    if (stanza.Has(key)) found.push_back(stanza);
+  return found;
+}
+
+std::vector<ErrorEntry> DrainErrors() {
+  std::vector<ErrorEntry> entries;
+  const char* func = nullptr;
+  const char* data = nullptr;
+  int flags = 0;
+  while (unsigned long code =
+             ERR_get_error_all(nullptr, nullptr, &func, &data, &flags)) {
+    ErrorEntry entry;
+    entry.lib = ERR_GET_LIB(code);
+    entry.reason = ERR_GET_REASON(code);
+    entry.func = func ? func : "";
+    entry.data = (flags & ERR_TXT_STRING) && data ? data : "";
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+KeyPair GenerateKey(int curve_nid) {
+  KeyPair key{Bn(BN_new()), Bn(BN_new()), Bn(BN_new())};
+  if (!SM2_generate_key_bn(key.d.get(), key.x.get(), key.y.get(), curve_nid))
+    throw std::runtime_error("key generation failed");
+  return key;
+}
+
+int FixedNonces::Source(BIGNUM* k, const BIGNUM* /*order*/, void* arg) {
+  auto* nonces = static_cast<FixedNonces*>(arg);
+  if (nonces->next == nonces->ks.size()) return 0;
+  return BN_copy(k, nonces->ks[nonces->next++].get()) != nullptr;
+}
+
+}  // namespace gm::test

@@ -1,0 +1,101 @@
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "buffer/protected_password_buffer.h"
+#include "encoding/hex.h"
+#include "keys/builtin_keys.h"
+#include "peer.h"
+#include "result_codes.h"
+
+namespace vorn {
+namespace {
+
+using test::Bytes;
+
+std::string Hex(const Bytes& bytes) {
+  WipingBuffer text;
+  HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, false);
+  return text.chars();
+}
+
+// The library signs; r || s come out of its DER signature.
+Bytes LibrarySign(EVP_PKEY* key, const Bytes& message, bool sm2) {
+  EVP_MD_CTX* md = EVP_MD_CTX_new();
+  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new(key, nullptr);
+  if (sm2) EVP_PKEY_CTX_set1_id(pctx, "1234567812345678", 16);
+  EVP_MD_CTX_set_pkey_ctx(md, pctx);
+  Bytes signature(256);
+  size_t length = signature.size();
+  const bool ok = EVP_DigestSignInit(md, nullptr, sm2 ? EVP_sm3() : EVP_sha1(), nullptr, key) == 1 &&
+                  EVP_DigestSign(md, signature.data(), &length, message.data(), message.size()) == 1;
+  EVP_MD_CTX_free(md);
+  EVP_PKEY_CTX_free(pctx);
+  if (!ok) return {};
+  signature.resize(length);
+  if (!sm2) return signature;
+  const unsigned char* p = signature.data();
+  ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(signature.size()));
+  Bytes raw(64);
+  BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32);
+  BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32);
+  ECDSA_SIG_free(sig);
+  return raw;
+}
+
+class SignatureChecksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::BuiltWithTestKeys()) GTEST_SKIP() << "built with a deployment key set";
+  }
+};
+
+TEST_F(SignatureChecksTest, Sm2UnderEitherKey) {
+  const test::UniquePkey priv = test::LoadFixturePrivateKey("sm2_test");
+  const Bytes message(64, 0x4D);
+  const Bytes signature = LibrarySign(priv.get(), message, true);
+  ASSERT_EQ(signature.size(), 64u);
+  const std::string right = kSm2TestPublicKey;
+  const std::string wrong = kSm2ProductPublicKey;
+  const std::string m64 = test::ToBase64(message), s64 = test::ToBase64(signature);
+  using Buffer = CProtectedPasswordBuffer;
+  EXPECT_EQ(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), right.c_str(), wrong.c_str(), 1), result::kOk);
+  EXPECT_EQ(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), wrong.c_str(), right.c_str(), 1), result::kOk);
+  EXPECT_NE(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), wrong.c_str(), wrong.c_str(), 1), result::kOk);
+  const std::string right_hex = Hex(test::FromBase64(right));
+  EXPECT_EQ(Buffer::VerifySignatureHex(Hex(message).c_str(), Hex(signature).c_str(), right_hex.c_str(),
+                                       right_hex.c_str(), 1),
+            result::kOk);
+  Bytes tampered = signature;
+  tampered[40] ^= 1;
+  EXPECT_NE(Buffer::VerifySignatureHex(Hex(message).c_str(), Hex(tampered).c_str(), right_hex.c_str(),
+                                       right_hex.c_str(), 1),
+            result::kOk);
+  const Bytes short_message(63, 1);
+  EXPECT_EQ(Buffer::VerifySignatureHex(Hex(short_message).c_str(), Hex(signature).c_str(), right_hex.c_str(),
+                                       right_hex.c_str(), 1),
+            result::kInvalidArgument);
+  EXPECT_EQ(Buffer::VerifySignatureHex("0G", Hex(signature).c_str(), right_hex.c_str(), right_hex.c_str(), 1),
+            result::kInvalidArgument);
+  EXPECT_EQ(Buffer::VerifySignatureHex(nullptr, "", "", "", 1), result::kInvalidArgument);
+}
+
+TEST_F(SignatureChecksTest, RsaWithSha1) {
+  const test::UniquePkey priv = test::LoadFixturePrivateKey("rsa1024");
+  const std::string text = "order 7 confirmed";
+  const Bytes message(text.begin(), text.end());
+  const Bytes signature = LibrarySign(priv.get(), message, false);
+  const std::string key = kRsaPublicKey;
+  const std::string m64 = test::ToBase64(message), s64 = test::ToBase64(signature);
+  using Buffer = CProtectedPasswordBuffer;
+  EXPECT_EQ(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), key.c_str(), key.c_str(), 0), result::kOk);
+  const std::string other = test::ToBase64(Bytes(message.begin(), message.end() - 1));
+  EXPECT_EQ(Buffer::VerifySignatureBase64(other.c_str(), s64.c_str(), key.c_str(), key.c_str(), 0),
+            result::kBadSignature);
+}
+
+}  // namespace
+}  // namespace vorn
