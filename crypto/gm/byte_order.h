@@ -2,6 +2,7 @@
 #define VORN_CRYPTO_GM_BYTE_ORDER_H
 
 #include <cstdint>
+#include <cstring>
 
 // Big-endian words by byte assembly: independent of host byte order and
 // alignment, and compilers turn it into one load and a byte swap.
@@ -13,10 +14,12 @@ inline uint32_t load_be32(const unsigned char *p) {
 }
 
 inline void store_be32(unsigned char *p, uint32_t v) {
-  p[0] = static_cast<unsigned char>(v >> 24);
-  p[1] = static_cast<unsigned char>(v >> 16);
-  p[2] = static_cast<unsigned char>(v >> 8);
-  p[3] = static_cast<unsigned char>(v);
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+      static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+  // One copy per word: byte stores of neighbouring words get merged by GCC
+  // into long chains of shifts instead of a byte swap and a store each.
+  std::memcpy(p, bytes, sizeof(bytes));
 }
 
 }  // namespace gm::internal

@@ -8,6 +8,7 @@ namespace gm {
 namespace {
 
 using internal::CryptBlocks;
+using internal::load_be32;
 
 constexpr uint32_t kFK[4] = {0xA3B1BAC6, 0x56AA3350, 0x677D9197, 0xB27022DC};
 
@@ -27,16 +28,16 @@ constexpr size_t kParallelBlocks = 4;
 
 namespace internal {
 
+// The chaining value stays in locals: stores to `out` could alias `iv`.
 void CbcEncrypt(const uint32_t rk[32], uint32_t iv[4], const unsigned char *in,
                 unsigned char *out, size_t blocks) {
-  uint32_t x[1][4];
+  uint32_t x[1][4] = {{iv[0], iv[1], iv[2], iv[3]}};
   for (; blocks > 0; --blocks, in += SM4_BLOCK_SIZE, out += SM4_BLOCK_SIZE) {
-    LoadBlock(in, x[0]);
-    for (int i = 0; i < 4; ++i) x[0][i] ^= iv[i];
+    for (int i = 0; i < 4; ++i) x[0][i] ^= load_be32(in + 4 * i);
     CryptBlocks<1>(rk, x);
     StoreBlock(out, x[0]);
-    for (int i = 0; i < 4; ++i) iv[i] = x[0][i];
   }
+  for (int i = 0; i < 4; ++i) iv[i] = x[0][i];
 }
 
 // Decryption has no chain between the block cipher calls, so it runs
