@@ -7,6 +7,17 @@
 #include "sm2_cipher.h"
 
 namespace gm {
+namespace {
+
+// The setter reduces coordinates modulo the field, so x1 + p would name the
+// same C1 as x1: only a coordinate below the field's bound is a field
+// element (a prime field's p, a binary field's 2^m).
+bool is_field_element(const EC_GROUP* group, const BIGNUM* v) {
+  return BN_ucmp(v, EC_GROUP_get0_field(group)) < 0 &&
+         BN_num_bits(v) <= EC_GROUP_get_degree(group);
+}
+
+}  // namespace
 
 int SM2_decrypt(int curve_nid, const unsigned char* in, int inlen,
                 const BIGNUM* d, unsigned char* out) {
@@ -26,6 +37,8 @@ int SM2_decrypt(int curve_nid, const unsigned char* in, int inlen,
   if (!group || !y1) return 0;
   sm2::PointPtr c1(EC_POINT_new(group.get()));
   if (!c1 || !BN_bin2bn(in + 1, 32, x1) || !BN_bin2bn(in + 33, 32, y1) ||
+      !is_field_element(group.get(), x1) ||
+      !is_field_element(group.get(), y1) ||
       !EC_POINT_set_affine_coordinates(group.get(), c1.get(), x1, y1,
                                        ctx.get()) ||
       // The setter refuses points off the curve too, but does not promise to.

@@ -3,6 +3,7 @@
 
 #include "crypto/gm/sm2/sm2_nonce.h"
 #include "gm/sm2.h"
+#include "gm/sm3.h"
 #include "sm2_test_util.h"
 
 namespace gm::test {
@@ -147,6 +148,70 @@ TEST(Sm2Decryption, RefusesForgedOrMalformedCipherTextAndKeepsOutputClean) {
   }
   EXPECT_EQ(ERR_peek_error(), 0u)
       << "decryption reports through its result only";
+}
+
+// A cipher text built by hand around a C1 with a small x, which still fits
+// 32 bytes after adding p: x + p names the same point once reduced, but is
+// no field element, so the cipher text is not one the encryption can give.
+TEST(Sm2Decryption, RefusesC1CoordinateNotBelowTheFieldPrime) {
+  const KeyPair key = GenerateKey(Sm2Nid());
+  const Group group(SM2_group_new(Sm2Nid()));
+  ASSERT_TRUE(group);
+  sm2::PointPtr c1(EC_POINT_new(group.get()));
+  Bn x(BN_new()), y(BN_new());
+  ERR_set_mark();
+  for (BN_ULONG candidate = 1;; ++candidate) {
+    ASSERT_LT(candidate, 1000u);
+    BN_set_word(x.get(), candidate);
+    if (EC_POINT_set_compressed_coordinates(group.get(), c1.get(), x.get(), 0,
+                                            nullptr))
+      break;
+  }
+  ERR_pop_to_mark();
+  ASSERT_TRUE(EC_POINT_get_affine_coordinates(group.get(), c1.get(), nullptr,
+                                              y.get(), nullptr));
+  sm2::PointPtr shared(EC_POINT_new(group.get()));
+  Bn x2(BN_new()), y2(BN_new());
+  ASSERT_TRUE(EC_POINT_mul(group.get(), shared.get(), nullptr, c1.get(),
+                           key.d.get(), nullptr));
+  ASSERT_TRUE(EC_POINT_get_affine_coordinates(group.get(), shared.get(),
+                                              x2.get(), y2.get(), nullptr));
+  Bytes x2y2 = Bytes32(x2.get());
+  const Bytes y2_bytes = Bytes32(y2.get());
+  x2y2.insert(x2y2.end(), y2_bytes.begin(), y2_bytes.end());
+
+  const Bytes m = {'f', 'i', 'e', 'l', 'd'};
+  Bytes c2(m.size());
+  ASSERT_EQ(SM2_KDF(x2y2.data(), 64, 8 * m.size(), c2.data()), 1);
+  for (size_t i = 0; i < m.size(); ++i) c2[i] ^= m[i];
+  Bytes hashed(x2y2.begin(), x2y2.begin() + 32);
+  hashed.insert(hashed.end(), m.begin(), m.end());
+  hashed.insert(hashed.end(), y2_bytes.begin(), y2_bytes.end());
+  Bytes c3(32);
+  SM3_digest(hashed.data(), hashed.size(), c3.data());
+
+  const auto cipher_text = [&](const BIGNUM* c1x) {
+    Bytes c = {0x04};
+    for (const Bytes& part : {Bytes32(c1x), Bytes32(y.get()), c2, c3})
+      c.insert(c.end(), part.begin(), part.end());
+    return c;
+  };
+  Bn x_plus_p(BN_new());
+  ASSERT_TRUE(BN_add(x_plus_p.get(), x.get(), EC_GROUP_get0_field(group.get())));
+  ASSERT_LE(BN_num_bits(x_plus_p.get()), 256);
+
+  Bytes plain(m.size());
+  const Bytes canonical = cipher_text(x.get());
+  ASSERT_EQ(SM2_decrypt(Sm2Nid(), canonical.data(),
+                        static_cast<int>(canonical.size()), key.d.get(),
+                        plain.data()),
+            1);
+  EXPECT_EQ(plain, m);
+  const Bytes aliased = cipher_text(x_plus_p.get());
+  EXPECT_EQ(SM2_decrypt(Sm2Nid(), aliased.data(),
+                        static_cast<int>(aliased.size()), key.d.get(),
+                        plain.data()),
+            0);
 }
 
 TEST(Sm2KeyGeneration, KeysLieOnTheirCurveAndBelowNMinusOne) {
