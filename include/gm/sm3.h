@@ -22,7 +22,7 @@ struct SM3_CTX {
 };
 
 // rotl32 returns `x` rotated left by `n` modulo 32; `n` = 0 is well defined.
-inline uint32_t rotl32(uint32_t x, int n) {
+constexpr uint32_t rotl32(uint32_t x, int n) {
   return (x << (n & 31)) | (x >> (-n & 31));
 }
 

@@ -21,9 +21,7 @@ constexpr uint32_t kInitialValue[8] = {0x7380166F, 0x4914B2B9, 0x172442D7,
 constexpr std::array<uint32_t, 64> MakeRoundConstants() {
   std::array<uint32_t, 64> t{};
   for (int j = 0; j < 64; ++j) {
-    const uint32_t base = j < 16 ? 0x79CC4519 : 0x7A879D8A;
-    const int n = j % 32;
-    t[j] = n == 0 ? base : (base << n) | (base >> (32 - n));
+    t[j] = rotl32(j < 16 ? 0x79CC4519 : 0x7A879D8A, j);
   }
   return t;
 }

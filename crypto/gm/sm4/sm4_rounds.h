@@ -26,8 +26,8 @@ template <int i, size_t N>
     if constexpr (N > 1) in[n] = x[n][b] ^ x[n][c] ^ x[n][d] ^ rk[i];
     const uint32_t t3 = kSm4T[3][in[n] & 0xFF];
     const uint32_t t0 = kSm4T[0][in[n] >> 24];
-    const uint32_t t1 = kSm4T[1][Rotl(in[n], 16) & 0xFF];
-    const uint32_t t2 = kSm4T[2][Rotl(in[n], 24) & 0xFF];
+    const uint32_t t1 = kSm4T[1][rotl32(in[n], 16) & 0xFF];
+    const uint32_t t2 = kSm4T[2][rotl32(in[n], 24) & 0xFF];
     const uint32_t middle = t1 ^ t2;
     if constexpr (N == 1 && i < 31)
       in[n] = (((x[n][a] ^ x[n][c] ^ x[n][d] ^ rk[i + 1]) ^ t3) ^ t0) ^ middle;

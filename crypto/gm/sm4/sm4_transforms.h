@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "gm/sm3.h"
+
 // The SM4 building blocks as compile-time functions, so that the round
 // tables below are generated from the same definitions the single-step
 // functions use.
@@ -33,10 +35,6 @@ constexpr uint8_t kSm4Sbox[256] = {
     0x18, 0xF0, 0x7D, 0xEC, 0x3A, 0xDC, 0x4D, 0x20, 0x79, 0xEE, 0x5F, 0x3E,
     0xD7, 0xCB, 0x39, 0x48};
 
-constexpr uint32_t Rotl(uint32_t x, int n) {
-  return (x << (n & 31)) | (x >> (-n & 31));
-}
-
 constexpr uint32_t Tau(uint32_t a) {
   return uint32_t{kSm4Sbox[a >> 24]} << 24 |
          uint32_t{kSm4Sbox[(a >> 16) & 0xFF]} << 16 |
@@ -44,10 +42,10 @@ constexpr uint32_t Tau(uint32_t a) {
 }
 
 constexpr uint32_t L(uint32_t b) {
-  return b ^ Rotl(b, 2) ^ Rotl(b, 10) ^ Rotl(b, 18) ^ Rotl(b, 24);
+  return b ^ rotl32(b, 2) ^ rotl32(b, 10) ^ rotl32(b, 18) ^ rotl32(b, 24);
 }
 
-constexpr uint32_t LKey(uint32_t b) { return b ^ Rotl(b, 13) ^ Rotl(b, 23); }
+constexpr uint32_t LKey(uint32_t b) { return b ^ rotl32(b, 13) ^ rotl32(b, 23); }
 
 // Round tables: kSm4T[i][x] is L applied to S(x) placed in byte i (most
 // significant first), so T(a) is the XOR of four lookups. L is linear, which
