@@ -69,6 +69,7 @@ void CbcDecrypt(const uint32_t rk[32], uint32_t iv[4], const unsigned char *in,
     StoreBlock(out, x[0]);
     for (int i = 0; i < 4; ++i) iv[i] = c[0][i];
   }
+  OPENSSL_cleanse(x, sizeof(x));
 }
 
 }  // namespace internal
