@@ -1,4 +1,3 @@
-#include <regex.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -7,6 +6,7 @@
 
 #include "buffer/protected_password_buffer.h"
 #include "envelope/digest.h"
+#include "regex/extended_regex.h"
 #include "result_codes.h"
 #include "weak_password/weak_password.h"
 
@@ -80,13 +80,7 @@ int32_t CProtectedPasswordBuffer::MatchRegExp(const char* pattern, int32_t* out)
   if (const int32_t code = NonEmptyText(*this, &text); code != result::kOk) return code;
   // The decrypted text is NUL-terminated already, so it is matched in place
   // rather than copied once more.
-  regex_t compiled;
-  std::memset(&compiled, 0, sizeof(compiled));
-  if (const int code = regcomp(&compiled, pattern, REG_EXTENDED); code != 0)
-    return result::FromErrorNumber(code);
-  *out = regexec(&compiled, text.chars(), 0, nullptr, 0) == 0 ? 1 : 0;
-  regfree(&compiled);
-  return result::kOk;
+  return RegexMatch(pattern, text.chars(), out);
 }
 
 }  // namespace vorn

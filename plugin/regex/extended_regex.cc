@@ -1,11 +1,34 @@
 #include "regex/extended_regex.h"
 
+#include <locale.h>
 #include <regex.h>
 
 #include "result_codes.h"
 
 namespace vorn {
 namespace {
+
+// Puts the calling thread in the "C" locale for its lifetime. The texts
+// matched are passwords: under a multibyte locale the C library would
+// convert each one into a wide-character copy that it frees unwiped. The
+// plug-in's texts are single bytes, and the collation is "C" already.
+class ScopedCLocale {
+ public:
+  ScopedCLocale() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {
+    if (c_ != static_cast<locale_t>(0)) previous_ = uselocale(c_);
+  }
+  ScopedCLocale(const ScopedCLocale&) = delete;
+  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+  ~ScopedCLocale() {
+    if (c_ == static_cast<locale_t>(0)) return;
+    uselocale(previous_);
+    freelocale(c_);
+  }
+
+ private:
+  locale_t c_;
+  locale_t previous_ = static_cast<locale_t>(0);
+};
 
 // A compiled pattern that is released with its holder.
 class CompiledRegex {
@@ -28,6 +51,8 @@ class CompiledRegex {
   }
 
  private:
+  // Declared first: compiling, matching and releasing all run in "C".
+  ScopedCLocale locale_;
   regex_t regex_{};
   bool compiled_ = false;
 };

@@ -2,7 +2,8 @@
 #define VORN_PLUGIN_REGEX_EXTENDED_REGEX_H
 
 // POSIX extended regular expressions as the plug-in's patterns use them:
-// compiled afresh for each use, errors mapped to result codes.
+// compiled afresh for each use and matched byte by byte in the "C" locale,
+// errors mapped to result codes.
 
 #include <cstdint>
 

@@ -4,14 +4,16 @@
 #include <regex.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <string>
 
 #include "regex/extended_regex.h"
 #include "result_codes.h"
 
-// The protected buffer is not part of the core yet: a character that the
-// policy lets through ends at the append step, which answers kNotReady.
-// These tests look at what the policy decides before that step.
+// These cores are not initialised and so have no protected buffer: a
+// character that the policy lets through ends at the append step, which
+// answers kNotReady. The tests look at what the policy decides before that
+// step; typing into a whole instance is tested from the page.
 
 namespace vorn {
 namespace {
@@ -140,6 +142,20 @@ TEST(RegexMatch, MatchesUnanchoredAndMapsCompileErrors) {
   EXPECT_EQ(RegexMatch("a", nullptr, &matched), result::kInvalidArgument);
   EXPECT_EQ(ValidateRegExp(nullptr), result::kInvalidArgument);
   EXPECT_EQ(ValidateRegExp("a|b"), result::kOk);
+}
+
+// Matching runs in the "C" locale and leaves the caller's locale as it was.
+TEST(RegexMatch, LeavesTheThreadsLocaleAsItWas) {
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    GTEST_SKIP() << "no C.UTF-8 locale";
+  }
+  int32_t matched = -1;
+  EXPECT_EQ(RegexMatch("^[!-~]$", "\xE5", &matched), result::kOk);
+  EXPECT_EQ(matched, 0);
+  EXPECT_GT(MB_CUR_MAX, 1u);
+  EXPECT_EQ(RegexMatch("(", "a", &matched), kEparen);
+  EXPECT_GT(MB_CUR_MAX, 1u);
+  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ bool ParseScriptArg(const std::string& text, ScriptArg* arg) {
     *arg = ScriptArg::String(text.substr(2));
     return true;
   }
-  const char* number = text.c_str() + 2;
   char* end = nullptr;
   errno = 0;
   if (text.rfind("i:", 0) == 0) {
+    const char* number = text.c_str() + 2;
     const long long value = std::strtoll(number, &end, 10);
     if (errno != 0 || end == number || *end != '\0' ||
         value < std::numeric_limits<int32_t>::min() ||
@@ -40,6 +40,7 @@ bool ParseScriptArg(const std::string& text, ScriptArg* arg) {
     return true;
   }
   if (text.rfind("d:", 0) == 0) {
+    const char* number = text.c_str() + 2;
     const double value = std::strtod(number, &end);
     if (errno != 0 || end == number || *end != '\0') return false;
     *arg = ScriptArg::Double(value);

@@ -1,15 +1,20 @@
 // No freed block of the process may hold the typed password, its masked
-// envelope block or its hidden value form. This executable replaces free
+// envelope block, its hidden value form or its wide-character form. The
+// plug-in runs under the browser's multibyte locale, as here, where the C
+// library's pattern matcher would keep a wide copy of the text it matches.
+// This executable replaces free
 // and realloc, so every block that the plug-in, the library or the host
 // releases is searched just before it goes; at the end the whole heap
 // (live and free chunks, every anonymous mapping) is searched as well,
 // which also covers blocks that the C library frees internally.
 #include <malloc.h>
 #include <openssl/evp.h>
+#include <wchar.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,7 +36,7 @@ struct Needle {
 };
 
 // Fixed storage: nothing here may allocate while free runs.
-Needle g_needles[4];
+Needle g_needles[5];
 size_t g_needle_count = 0;
 bool g_watching = false;
 size_t g_hits = 0;
@@ -108,7 +113,8 @@ size_t HeapMappingsHolding() {
 
 TEST(HeapResidue, NoFreedBlockHoldsThePassword) {
   // The needles: the password, the masked value that "GetValue" encrypts
-  // (with and without its length digits) and the Base64 SHA-1 form.
+  // (with and without its length digits), the Base64 SHA-1 form and the
+  // password as wide characters.
   AddNeedle(reinterpret_cast<const unsigned char*>(kPassword), kLength);
   unsigned char block[2 + kLength] = {'0', '0' + kLength};
   for (size_t i = 0; i < kLength; ++i) block[2 + i] = kPassword[i] ^ kServerRandom[i % sizeof(kServerRandom)];
@@ -119,6 +125,10 @@ TEST(HeapResidue, NoFreedBlockHoldsThePassword) {
   unsigned char sha1_text[29];
   EVP_EncodeBlock(sha1_text, sha1, sizeof(sha1));
   AddNeedle(sha1_text, 28);
+  wint_t wide[kLength];
+  for (size_t i = 0; i < kLength; ++i) wide[i] = static_cast<unsigned char>(kPassword[i]);
+  AddNeedle(reinterpret_cast<const unsigned char*>(wide), sizeof(wide));
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr) << "libc-bin brings the C.UTF-8 locale";
 
   const std::string server_random =
       test::ToBase64(test::Bytes(kServerRandom, kServerRandom + sizeof(kServerRandom)));
@@ -153,6 +163,7 @@ TEST(HeapResidue, NoFreedBlockHoldsThePassword) {
   host->Shutdown();
   host.reset();
   g_watching = false;
+  std::setlocale(LC_ALL, "C");
   EXPECT_EQ(g_hits, 0u) << "freed blocks held the password or a form of it";
   EXPECT_EQ(HeapMappingsHolding(), 0u) << "the heap still holds the password or a form of it";
 }
