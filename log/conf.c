@@ -93,7 +93,7 @@ static int zlog_conf_make_rotater_and_default_format(zlog_conf_t *a_conf) {
   return 0;
 }
 
-static int zlog_conf_add_rule(zlog_conf_t *a_conf, char *line) {
+static int zlog_conf_add_rule(zlog_conf_t *a_conf, const char *line) {
   zlog_rule_t *a_rule = zlog_rule_new(line, a_conf->levels, a_conf->default_format,
                                       a_conf->formats, a_conf->file_perms, a_conf->fsync_period,
                                       &a_conf->time_cache_count);
@@ -110,16 +110,8 @@ static int zlog_conf_add_rule(zlog_conf_t *a_conf, char *line) {
 }
 
 static int zlog_conf_build_with_rule(zlog_conf_t *a_conf, const char *rule) {
-  /* The rule parser writes into its line. */
-  char line[MAXLEN_CFG_LINE + 1];
-  const char *text = (rule && rule[0]) ? rule : ZLOG_CONF_DEFAULT_RULE;
-  int nwrite = snprintf(line, sizeof(line), "%s", text);
-  if (nwrite < 0 || (size_t)nwrite >= sizeof(line)) {
-    zc_error("rule[%s] is too long", text);
-    return -1;
-  }
   if (zlog_conf_make_rotater_and_default_format(a_conf)) return -1;
-  return zlog_conf_add_rule(a_conf, line) ? -1 : 0;
+  return zlog_conf_add_rule(a_conf, (rule && rule[0]) ? rule : ZLOG_CONF_DEFAULT_RULE) ? -1 : 0;
 }
 
 int zlog_conf_open_trusted(const char *path, struct stat *st) {

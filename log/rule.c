@@ -247,7 +247,7 @@ static int zlog_rule_parse_file(zlog_rule_t *a_rule, zlog_rule_piece_t word,
     return 0;
   }
   auto_create_dir(a_rule->file_path);
-  int fd = open(a_rule->file_path, O_WRONLY | O_APPEND | O_CREAT | a_rule->open_flags,
+  int fd = open(a_rule->file_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | a_rule->open_flags,
                 (mode_t)a_rule->file_perms);
   if (fd < 0) {
     zc_error("open file[%s] fail, errno[%d]", a_rule->file_path, errno);
@@ -316,7 +316,7 @@ static int zlog_rule_parse_memlog(zlog_rule_t *a_rule, zlog_rule_piece_t path,
   /* The file holds what the buffers gave since this rule was built. */
   struct stat info;
   if (stat(a_rule->file_path, &info) == 0 && info.st_size > 0) {
-    int fd = open(a_rule->file_path, O_WRONLY | O_TRUNC);
+    int fd = open(a_rule->file_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd >= 0) close(fd);
   }
   return 0;
@@ -351,7 +351,9 @@ static int zlog_rule_parse_pipe(zlog_rule_t *a_rule, zlog_rule_piece_t output) {
   }
   memcpy(command, output.str + 1, len);
   command[len] = '\0';
-  a_rule->pipe_stream = popen(command, "w");
+  /* "e": the write end stays out of programs the host starts later, which
+   * would otherwise keep the command from ever reading its end. */
+  a_rule->pipe_stream = popen(command, "we");
   if (!a_rule->pipe_stream) {
     zc_error("popen fail, errno[%d]", errno);
     return -1;

@@ -12,8 +12,9 @@ __attribute__((constructor)) void PluginLogInit() {
   vorn_log_init_ex("/tmp/npVelquorine.conf");
 }
 
-// Runs before the exit handlers that the logging library registered, which
-// the run-time calls once the library's destructors are done.
+// At unload this runs before the exit handler that the logging library
+// registered, which the run-time calls once the library's destructors are
+// done; at a normal process exit the handler runs first.
 __attribute__((destructor)) void PluginLogFini() { vorn_log_fini(); }
 
 // The control-signal handlers live in this library's code: once it is

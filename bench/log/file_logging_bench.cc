@@ -7,6 +7,7 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -56,6 +57,9 @@ int main(int argc, char **argv) {
                          "[rules]\n"
                          "bench.INFO \""
                       << dir << "/ours.log\"; same\n";
+  // The library reads only a configuration that no one else could have
+  // written, whatever the umask made of the new file.
+  chmod(conf.c_str(), 0600);
   if (zlog_init(conf.c_str()) || !(g_category = zlog_get_category("bench"))) {
     std::fprintf(stderr, "cannot initialise logging from %s\n", conf.c_str());
     return 1;

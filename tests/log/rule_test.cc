@@ -13,6 +13,7 @@
 #include "diag_capture.h"
 #include "record.h"
 #include "record_table.h"
+#include "rotater.h"
 #include "rule_env.h"
 #include "rule_output.h"
 
@@ -175,6 +176,28 @@ TEST_F(RuleParse, StaticFilesAreCreatedWithTheirDirectoriesAndPermissions) {
   Rule dynamic = env_.Parse("a.INFO \"<d>/%c/x.log\"");
   ASSERT_NE(dynamic, nullptr);
   EXPECT_FALSE(fs::exists(env_.Path("%c")));
+}
+
+// Programs that the host starts later must not inherit what a rule keeps
+// open: a pipe's write end left in one keeps the command from ever reading
+// its end, so that closing the rule at a reload or shutdown would wait for
+// that program.
+TEST_F(RuleParse, KeptDescriptorsAreClosedInProgramsTheHostStarts) {
+  Rule file = env_.Parse("a.INFO \"<d>/kept.log\"");
+  Rule pipe = env_.Parse("a.INFO | cat > /dev/null");
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(pipe, nullptr);
+  const struct {
+    const char *what;
+    int fd;
+  } kept[] = {{"static file", file->kept_fd},
+              {"pipe", pipe->pipe_fd},
+              {"rotation lock file", env_.conf()->rotater->lock_fd}};
+  for (const auto &k : kept) {
+    int flags = fcntl(k.fd, F_GETFD);
+    ASSERT_NE(flags, -1) << k.what;
+    EXPECT_TRUE(flags & FD_CLOEXEC) << k.what;
+  }
 }
 
 TEST_F(RuleParse, PathsTakeEnvironmentValuesAndConversions) {
