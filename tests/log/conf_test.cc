@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "diag_capture.h"
 #include "format.h"
@@ -236,23 +237,28 @@ TEST_F(TrustedFile, OtherFilesAreRefused) {
   ASSERT_EQ(symlink(good.c_str(), link.c_str()), 0);
   std::string group_writable = dir_.Write("g.conf", "[global]\n", 0620);
   std::string other_writable = dir_.Write("o.conf", "[global]\n", 0602);
-  std::string foreign = dir_.Write("foreign.conf", "[global]\n");
-  ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0) << "needs to run as root";
   std::string fifo = dir_.File("fifo.conf");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
-  const struct {
+  struct Case {
     std::string path;
     const char *message;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {link, "is a symbolic link, not trusted"},
       {group_writable, "is writable by group or others, not trusted"},
       {other_writable, "is writable by group or others, not trusted"},
-      {foreign, "is owned by uid[65534], neither this user nor root, not trusted"},
       {fifo, "is not a regular file, not trusted"},
       {dir_.path(), "is not a regular file, not trusted"},
       {dir_.File("missing.conf"), "open configure file["},
   };
+  // Only root can hand a file to another owner.
+  if (geteuid() == 0) {
+    std::string foreign = dir_.Write("foreign.conf", "[global]\n");
+    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
+    cases.push_back(
+        {foreign, "is owned by uid[65534], neither this user nor root, not trusted"});
+  }
   for (const auto &c : cases) {
     EXPECT_EQ(zlog_conf_new(c.path.c_str()), nullptr) << c.path;
     std::string diag = DiagTake();
