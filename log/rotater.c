@@ -53,8 +53,10 @@ zlog_rotater_t *zlog_rotater_new(char *lock_file) {
     return NULL;
   }
   a_rotater->lock_file = lock_file;
-  /* Only its record locks are used; the file is never written. */
-  a_rotater->lock_fd = open(lock_file, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  /* Only its record locks are used; the file is never written. The default
+   * lies in a world-writable folder, so a link planted there is not followed. */
+  a_rotater->lock_fd =
+      open(lock_file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (a_rotater->lock_fd < 0) {
     zc_error("open file[%s] fail, errno[%d]", lock_file, errno);
     zlog_rotater_del(a_rotater);

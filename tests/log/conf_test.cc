@@ -46,6 +46,7 @@ class ConfFile : public ::testing::Test {
 };
 
 TEST_F(ConfFile, WithoutAFileTheDefaultsLogEverythingToStandardOutput) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   conf_ = zlog_conf_new(nullptr);
   ASSERT_NE(conf_, nullptr);
   EXPECT_STREQ(conf_->file, "");
@@ -268,6 +269,7 @@ TEST_F(TrustedFile, OtherFilesAreRefused) {
 }
 
 TEST(ConfWithRule, BuildsTheDefaultsAndTheOneRule) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   TempDir dir;
   std::string rule = "vorn_category.ERROR  >memlog:" + dir.File("mem.log");
   zlog_conf_t *conf = zlog_conf_new_with_rule(rule.c_str());
@@ -284,6 +286,7 @@ TEST(ConfWithRule, BuildsTheDefaultsAndTheOneRule) {
 }
 
 TEST(ConfProfile, DumpsEveryPart) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   zlog_conf_t *conf = zlog_conf_new(nullptr);
   ASSERT_NE(conf, nullptr);
   DiagTake();

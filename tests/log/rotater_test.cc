@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -228,6 +229,20 @@ TEST(RotaterNew, RefusesAnUnopenableLockFile) {
   EXPECT_TRUE(Has(DiagTake(), "open file[/nonexistent-dir/zlog.lock] fail, errno[2]"));
   EXPECT_EQ(zlog_rotater_new(nullptr), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "lock_file is null or 0"));
+}
+
+// A link planted where the lock file should be is not followed, so nothing
+// is created at the place it names.
+TEST(RotaterNew, RefusesALinkedLockFile) {
+  vorn::test::TempDir dir;
+  const std::string target = dir.File("elsewhere");
+  std::string link = dir.File("zlog.lock");
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  DiagTake();
+  EXPECT_EQ(zlog_rotater_new(link.data()), nullptr);
+  EXPECT_TRUE(Has(DiagTake(), "open file[" + link + "] fail, errno[" +
+                                  std::to_string(ELOOP) + "]"));
+  EXPECT_FALSE(vorn::test::FileExists(target));
 }
 
 }  // namespace

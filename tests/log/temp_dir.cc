@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +38,10 @@ std::string ReadFile(const std::string &path) {
 }
 
 bool FileExists(const std::string &path) { return access(path.c_str(), F_OK) == 0; }
+
+bool DefaultLockFileUsable() {
+  return access("/tmp/zlog.lock", W_OK) == 0 || errno == ENOENT;
+}
 
 bool Has(const std::string &text, const std::string &part) {
   return text.find(part) != std::string::npos;

@@ -27,6 +27,13 @@ class TempDir {
 // The whole content of `path`, empty when it cannot be read.
 std::string ReadFile(const std::string &path);
 bool FileExists(const std::string &path);
+// Configurations without a file lock "/tmp/zlog.lock", a fixed path that
+// another user of the machine may already own; tests that need it skip then.
+bool DefaultLockFileUsable();
+#define SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE()                        \
+  if (!vorn::test::DefaultLockFileUsable())                           \
+  GTEST_SKIP() << "/tmp/zlog.lock exists and is not ours to write"
+
 // True when `text` contains `part`.
 bool Has(const std::string &text, const std::string &part);
 

@@ -142,6 +142,7 @@ TEST_F(Wrapper, AFormatterErrorEndsTraceWithoutARecord) {
 }
 
 TEST_F(Wrapper, MemoryLogFlushesAtErrorOnly) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   std::string mem = dir_.Write("mem.log", "left from an earlier run\n");
   EXPECT_EQ(vorn_log_init_memory_log(VORN_LOG_TYPE_INFO, ""), VORN_LOG_E_INIT);
   EXPECT_TRUE(Has(DiagTake(), "------psz_log_path is empty------"));

@@ -198,6 +198,7 @@ TEST_F(Lifecycle, LevelsOutsideTheBitmapAreNeverWanted) {
 }
 
 TEST_F(Lifecycle, MemoryLogModeKeepsItsRuleAcrossReloads) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   std::string mem = dir_.File("mem.log");
   ASSERT_EQ(zlog_init_memory_log("ERROR", mem.c_str()), 0);
   EXPECT_EQ(std::string(zlog_memlog_rule), "vorn_category.ERROR  >memlog:" + mem);
@@ -211,6 +212,7 @@ TEST_F(Lifecycle, MemoryLogModeKeepsItsRuleAcrossReloads) {
 }
 
 TEST_F(Lifecycle, AStoredMemoryLogRuleOutlivesAFailedStart) {
+  SKIP_UNLESS_DEFAULT_LOCK_FILE_USABLE();
   DiagTake();
   EXPECT_EQ(zlog_init_memory_log("ER ROR", dir_.File("a.log").c_str()), -1);
   EXPECT_TRUE(Has(DiagTake(), "zlog_init_inner_with_rule["));
