@@ -5,13 +5,14 @@
 # ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-CMAKE_BUILD_PARALLEL_LEVEL=$(nproc)
-CTEST_PARALLEL_LEVEL=$(nproc)
+# A caller may set its own parallel levels; by default every core is used.
+: "${CMAKE_BUILD_PARALLEL_LEVEL:=$(nproc)}"
+: "${CTEST_PARALLEL_LEVEL:=$(nproc)}"
 export CMAKE_BUILD_PARALLEL_LEVEL CTEST_PARALLEL_LEVEL
 
 cmake --workflow --preset release
 cmake --workflow --preset sanitize
-scripts/fetch-arm64-openssl.sh build-aarch64/arm64-openssl
+scripts/fetch-arm64-packages.sh build-aarch64/arm64-packages
 cmake --workflow --preset aarch64
 cmake --workflow --preset fuzz
 cmake --workflow --preset tsan
