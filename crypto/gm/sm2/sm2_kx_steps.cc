@@ -11,8 +11,8 @@
 namespace gm {
 namespace {
 
-// Sets (x, y) as a point of `group`; the setter refuses points off the
-// curve.
+// The point (x, y) of `group`, or null when it is not on the curve (which
+// the setter refuses too, but does not promise to).
 sm2::PointPtr NewPoint(const EC_GROUP* group, const BIGNUM* x, const BIGNUM* y,
                        BN_CTX* ctx) {
   sm2::PointPtr point(EC_POINT_new(group));

@@ -53,15 +53,17 @@ struct CipherFree {
   void operator()(EVP_CIPHER *cipher) const { EVP_CIPHER_meth_free(cipher); }
 };
 
-// XORs the first of `len` bytes with the key-stream bytes the last word left
-// unused, most significant first, and returns how many it covered.
+// XORs the leading bytes of the `len` at `in` with the key-stream bytes the
+// last word left unused, most significant first, and returns how many bytes
+// it covered.
 size_t UseUnusedBytes(ZUC_CTX *state, unsigned char *out,
                       const unsigned char *in, size_t len) {
   size_t done = 0;
   for (; done < len && state->keystream_unused > 0; ++done) {
     --state->keystream_unused;
-    out[done] = in[done] ^ static_cast<unsigned char>(
-                               state->keystream >> (8 * state->keystream_unused));
+    const uint32_t shift = 8 * state->keystream_unused;
+    out[done] =
+        in[done] ^ static_cast<unsigned char>(state->keystream >> shift);
   }
   // Only the bytes still to come stay in the context.
   state->keystream &= static_cast<uint32_t>(
@@ -103,8 +105,10 @@ int zuc_do_cipher(EVP_CIPHER_CTX *ctx, unsigned char *out,
     zuc_generate_keystream(&cells, &state->R1, &state->R2, &state->X0,
                            &state->X1, &state->X2, &state->X3, &words,
                            static_cast<unsigned>(count));
-    for (size_t i = 0; i < count; ++i, done += 4)
-      internal::store_be32(out + done, internal::load_be32(in + done) ^ batch[i]);
+    for (size_t i = 0; i < count; ++i, done += 4) {
+      const uint32_t text = internal::load_be32(in + done);
+      internal::store_be32(out + done, text ^ batch[i]);
+    }
     batch_used = std::max(batch_used, count);
   }
   OPENSSL_cleanse(batch, batch_used * sizeof(uint32_t));
