@@ -112,13 +112,33 @@ inline uint32_t WorkStep(uint32_t *slots, unsigned first, Words &v) {
   return F(v.X0, v.X1, v.X2, &v.R1, &v.R2) ^ v.X3;
 }
 
-// Sixteen steps, one for each slot as s0, unrolled so that every slot
-// index is a constant.
+// One initialisation step on the ring whose s0 is in slot `first`: the F
+// output, halved, enters the new cell. Forced inline: otherwise GCC stops
+// inlining part way through the sixteen steps, and a step out of line loses
+// its constant slots.
+[[gnu::always_inline]] inline void InitStep(uint32_t *slots, unsigned first,
+                                            Words &v) {
+  const Ring ring{slots, first};
+  Reorganise(ring, &v.X0, &v.X1, &v.X2, &v.X3);
+  const uint32_t u = F(v.X0, v.X1, v.X2, &v.R1, &v.R2) >> 1;
+  ring(0) = Feedback(ring, u);
+}
+
+// Sixteen initialisation or working steps, one for each slot as s0,
+// unrolled so that every slot index is a constant.
+template <unsigned... first>
+inline void SixteenInitSteps(uint32_t *slots, Words &v,
+                             std::integer_sequence<unsigned, first...>) {
+  (InitStep(slots, first, v), ...);
+}
+
 template <unsigned... first>
 inline void SixteenSteps(uint32_t *slots, Words &v, uint32_t *out,
                          std::integer_sequence<unsigned, first...>) {
   ((out[first] = WorkStep(slots, first, v)), ...);
 }
+
+constexpr auto kSixteen = std::make_integer_sequence<unsigned, kCells>();
 
 }  // namespace
 
@@ -130,19 +150,18 @@ uint32_t zuc_F(uint32_t X0, uint32_t X1, uint32_t X2, uint32_t *R1,
 uint32_t zuc_init(const unsigned char key[16], const unsigned char iv[16],
                   uint32_t **s, uint32_t *R1, uint32_t *R2, uint32_t *X0,
                   uint32_t *X1, uint32_t *X2, uint32_t *X3) {
-  uint32_t *cells = *s;
+  uint32_t ring[kCells];
   for (int i = 0; i < kCells; ++i)
-    cells[i] = uint32_t{key[i]} << 23 | kD[i] << 8 | iv[i];
-  *R1 = 0;
-  *R2 = 0;
-  // 32 steps bring the ring's slots back into cell order.
-  for (unsigned first = 0; first < 2 * kCells; ++first) {
-    const Ring ring{cells, first};
-    Reorganise(ring, X0, X1, X2, X3);
-    const uint32_t u = F(*X0, *X1, *X2, R1, R2) >> 1;
-    ring(0) = Feedback(ring, u);
-  }
-  Reorganise(Ring{cells, 0}, X0, X1, X2, X3);
+    ring[i] = uint32_t{key[i]} << 23 | kD[i] << 8 | iv[i];
+  Words v{};
+  // 32 steps, which bring the slots back into cell order.
+  SixteenInitSteps(ring, v, kSixteen);
+  SixteenInitSteps(ring, v, kSixteen);
+  std::memcpy(*s, ring, sizeof(ring));
+  OPENSSL_cleanse(ring, sizeof(ring));
+  Reorganise(Ring{*s, 0}, X0, X1, X2, X3);
+  *R1 = v.R1;
+  *R2 = v.R2;
   return F(*X0, *X1, *X2, R1, R2);
 }
 
@@ -164,7 +183,7 @@ void zuc_generate_keystream(uint32_t **s, uint32_t *R1, uint32_t *R2,
   std::memcpy(ring, *s, sizeof(ring));
   uint32_t *words = *out;
   for (; count >= kCells; count -= kCells, words += kCells) {
-    SixteenSteps(ring, v, run, std::make_integer_sequence<unsigned, kCells>());
+    SixteenSteps(ring, v, run, kSixteen);
     std::memcpy(words, run, sizeof(run));
   }
   for (unsigned first = 0; first < count; ++first)
