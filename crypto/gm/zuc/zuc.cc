@@ -1,6 +1,5 @@
 #include "gm/zuc.h"
 
-#include <array>
 #include <cstring>
 #include <utility>
 
@@ -67,25 +66,15 @@ inline uint32_t L2(uint32_t x) {
   return x ^ rotl32(x, 8) ^ rotl32(x, 14) ^ rotl32(x, 22) ^ rotl32(x, 30);
 }
 
-// kSBytes[i][x] is the S-box of byte i (S0 for bytes 3 and 1, S1 for bytes
-// 2 and 0; byte 3 the most significant) applied to x and put in place, so
-// that S is four lookups ORed together.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeSTables() {
-  std::array<std::array<uint32_t, 256>, 4> t{};
-  for (int x = 0; x < 256; ++x) {
-    t[0][x] = uint32_t{internal::kZucS0[x]} << 24;
-    t[1][x] = uint32_t{internal::kZucS1[x]} << 16;
-    t[2][x] = uint32_t{internal::kZucS0[x]} << 8;
-    t[3][x] = internal::kZucS1[x];
-  }
-  return t;
-}
-
-constexpr std::array<std::array<uint32_t, 256>, 4> kSBytes = MakeSTables();
-
+// S applies S0 to bytes 3 and 1 and S1 to bytes 2 and 0 (byte 3 the most
+// significant). The lookups index the state, which depends on the key, so
+// they stay in the two 256-byte boxes: tables widened to words would spread
+// them over four times as many cache lines.
 inline uint32_t S(uint32_t x) {
-  return kSBytes[0][x >> 24] | kSBytes[1][(x >> 16) & 0xFF] |
-         kSBytes[2][(x >> 8) & 0xFF] | kSBytes[3][x & 0xFF];
+  return uint32_t{internal::kZucS0[x >> 24]} << 24 |
+         uint32_t{internal::kZucS1[(x >> 16) & 0xFF]} << 16 |
+         uint32_t{internal::kZucS0[(x >> 8) & 0xFF]} << 8 |
+         internal::kZucS1[x & 0xFF];
 }
 
 inline uint32_t F(uint32_t X0, uint32_t X1, uint32_t X2, uint32_t *R1,
