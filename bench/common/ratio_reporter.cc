@@ -1,12 +1,10 @@
 #include "ratio_reporter.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vorn::bench {
 namespace {
-
-constexpr char kOurs[] = "/ours/";
-constexpr char kLibrary[] = "/library/";
 
 // Bytes per second in MB/s, or items per second where no bytes are counted.
 RatioReporter::Rate RateOf(const benchmark::BenchmarkReporter::Run &run) {
@@ -19,6 +17,9 @@ RatioReporter::Rate RateOf(const benchmark::BenchmarkReporter::Run &run) {
 
 }  // namespace
 
+RatioReporter::RatioReporter(std::string ours, std::string peer)
+    : ours_(std::move(ours)), peer_(std::move(peer)) {}
+
 void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run &run : runs)
@@ -28,14 +29,16 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
 
 void RatioReporter::Finalize() {
   ConsoleReporter::Finalize();
-  std::printf("\n%-40s %16s %16s %8s\n", "ours / library", "ours", "library", "ratio");
+  const std::string ours_part = "/" + ours_ + "/", peer_part = "/" + peer_ + "/";
+  std::printf("\n%-40s %16s %16s %8s\n", (ours_ + " / " + peer_).c_str(), ours_.c_str(),
+              peer_.c_str(), "ratio");
   for (const auto &[name, ours] : rates_) {
-    const size_t at = name.find(kOurs);
+    const size_t at = name.find(ours_part);
     if (at == std::string::npos) continue;
-    const std::string peer = name.substr(0, at) + kLibrary + name.substr(at + sizeof(kOurs) - 1);
-    const auto it = rates_.find(peer);
+    const std::string arg = name.substr(at + ours_part.size());
+    const auto it = rates_.find(name.substr(0, at) + peer_part + arg);
     if (it == rates_.end() || it->second.value <= 0) continue;
-    const std::string label = name.substr(0, at) + "/" + name.substr(at + sizeof(kOurs) - 1);
+    const std::string label = name.substr(0, at) + "/" + arg;
     std::printf("%-40s %11.1f %s %11.1f %s %7.2fx\n", label.c_str(), ours.value, ours.unit,
                 it->second.value, it->second.unit, ours.value / it->second.value);
   }

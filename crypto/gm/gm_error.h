@@ -25,6 +25,14 @@ inline constexpr int kEcdsaFunctionSignSetup = 103;
 // since it merged the ECDSA library into EC.
 inline constexpr int kEcdsaReasonRandomNumberGenerationFailed = 104;
 
+// The SM2 key exchange on EC keys reports under the ECDH library's
+// compute-key function code, with ECDH reasons that 3.0 no longer defines
+// (it merged the ECDH library into EC and renumbered them there).
+inline constexpr int kEcdhFunctionComputeKey = 100;
+inline constexpr int kEcdhReasonNoPrivateValue = 100;
+inline constexpr int kEcdhReasonPointArithmeticFailure = 101;
+inline constexpr int kEcdhReasonKdfFailed = 102;
+
 }  // namespace gm
 
 #define GM_RAISE(lib, function_code, reason, func)                          \
