@@ -6,6 +6,7 @@
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "ec_key_fixtures.h"
+#include "ext/ec_private_key_decode.h"
 #include "ext/sm2_private_key.h"
 
 namespace ext::test {
@@ -152,6 +154,16 @@ TEST_F(Sm2PrivateKeyWipe, FailedDecodes) {
     EXPECT_EQ(d2i_SM2PrivateKey(nullptr, &p, static_cast<long>(der.size())),
               nullptr);
   }
+  EXPECT_EQ(g_unwiped_blocks, 0);
+}
+
+TEST_F(Sm2PrivateKeyWipe, ThroughTheFallback) {
+  const Bytes der = Structure(true);
+  const unsigned char* p = der.data();
+  EVP_PKEY* pkey =
+      ext::d2i_PrivateKey(EVP_PKEY_EC, nullptr, &p, static_cast<long>(der.size()));
+  ASSERT_NE(pkey, nullptr);
+  EVP_PKEY_free(pkey);
   EXPECT_EQ(g_unwiped_blocks, 0);
 }
 
