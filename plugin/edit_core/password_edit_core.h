@@ -36,6 +36,9 @@ class CPasswordEditCore {
   // `record`, creates the protected buffer (replacing any earlier one) and
   // checks that both patterns compile. It returns 0 or the first error.
   int32_t Init(const EditCoreInitRecord& record);
+  // DestroyProtectedBuffer wipes and drops the protected buffer, if any; the
+  // core then answers as before Init.
+  void DestroyProtectedBuffer() { buffer_.reset(); }
 
   void SetMaxLength(int32_t maxLength) { maxLength_ = maxLength; }
   // SetRestrictRegExp replaces the per-character pattern with a copy of

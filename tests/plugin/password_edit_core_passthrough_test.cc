@@ -1,6 +1,6 @@
-// Members of the edit core that hand their call on: to the buffer's
-// signature checks, to the machine's net information and to the second
-// event sink.
+// Members of the edit core that nothing in the plug-in calls: those that
+// hand their call on (to the buffer's signature checks, to the machine's net
+// information, to the second event sink) and the buffer's removal.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -62,6 +62,19 @@ TEST_F(InitialisedCore, SignatureChecksAreTheBuffers) {
   EXPECT_EQ(without_buffer.VerifySignatureBase64(m64.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
             result::kNotReady);
   EXPECT_EQ(without_buffer.VerifySignatureHex("6F6B", "00", "00", "00", 0), result::kNotReady);
+}
+
+TEST_F(InitialisedCore, WithoutItsBufferAnswersAsBeforeInit) {
+  core_.SetInputChar("a");
+  ASSERT_EQ(core_.GetPasswordLength(), 1);
+  core_.DestroyProtectedBuffer();
+  EXPECT_EQ(core_.GetPasswordLength(), 0);
+  int32_t weak = 7;
+  EXPECT_EQ(core_.IsWeakPassword(&weak), result::kNotReady);
+  EXPECT_EQ(weak, 7);
+  EXPECT_EQ(core_.AddChars("b", 1), result::kNotReady);
+  core_.DestroyProtectedBuffer();  // a second time does nothing
+  EXPECT_EQ(core_.Clear(), result::kNotReady);
 }
 
 TEST(CPasswordEditCoreInfo, NetInfoSelectorAsksForEveryInterface) {
