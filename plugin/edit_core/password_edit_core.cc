@@ -188,8 +188,9 @@ int32_t CPasswordEditCore::VerifySignatureBase64(const char* message, const char
 
 int32_t CPasswordEditCore::GetInfo(const char* selector, const char* text, std::string* out,
                                    uint64_t flag) {
-  if (selector != nullptr && *selector != '\0' && text != nullptr && *text != '\0' &&
-      out != nullptr && flag != 0 && std::strncmp(selector, kNetInfoSelector, sizeof(kNetInfoSelector) - 1) == 0) {
+  const bool asked = selector != nullptr && *selector != '\0' && text != nullptr &&
+                     *text != '\0' && out != nullptr && flag != 0;
+  if (asked && std::strncmp(selector, kNetInfoSelector, sizeof(kNetInfoSelector) - 1) == 0) {
     GetNetInfo(out, 0);
   }
   return result::kOk;

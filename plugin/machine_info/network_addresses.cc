@@ -47,7 +47,6 @@ class Socket {
   int fd_;
 };
 
-
 // Calls `visit` with the request record, flags filled in, of each interface
 // that has an IPv4 address and is not a loopback, in the system's order. It
 // returns 0, or the mapped errno when the socket or the list fails.
