@@ -1,9 +1,11 @@
-#include "buf.h"
+#include "zlog/buf.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "zc_defs.h"
 
 static size_t zlog_buf_min(size_t a, size_t b) { return a < b ? a : b; }
 

@@ -4,7 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "rule.h"
+#include "zc_defs.h"
+#include "zlog/rule.h"
 
 /* The new bitmap is gathered aside and copied in whole, so that a lock-free
  * level test during a reload sees the old or the new bytes, never a bitmap

@@ -1,4 +1,6 @@
-#include "category_table.h"
+#include "zlog/category_table.h"
+
+#include "zc_defs.h"
 
 static void zlog_category_table_release(void *a_category) { zlog_category_del(a_category); }
 

@@ -10,10 +10,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "format.h"
-#include "rotater.h"
-#include "rule.h"
+#include "zc_defs.h"
+#include "zlog/format.h"
 #include "zlog/level_list.h"
+#include "zlog/rotater.h"
+#include "zlog/rule.h"
 #include "zlog/zc_util.h"
 
 _Static_assert(MAXLEN_CFG_LINE == 4096, "the scan widths below spell MAXLEN_CFG_LINE out");

@@ -1,10 +1,12 @@
-#include "event.h"
+#include "zlog/event.h"
 
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include "zc_defs.h"
 
 zlog_event_t *zlog_event_new(int time_cache_count) {
   zc_assert(time_cache_count >= 0, NULL);

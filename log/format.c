@@ -1,11 +1,12 @@
-#include "format.h"
+#include "zlog/format.h"
 
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "spec.h"
+#include "zc_defs.h"
 #include "zc_scan.h"
+#include "zlog/spec.h"
 #include "zlog/zc_util.h"
 
 static void zlog_format_release_spec(void *a_spec) { zlog_spec_del(a_spec); }

@@ -1,6 +1,8 @@
 #ifndef VORN_LOG_LEVEL_BITMAP_H
 #define VORN_LOG_LEVEL_BITMAP_H
 
+#include "zlog/level.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -10,7 +12,6 @@ extern "C" {
  * category's set is tested before any lock while a reload may rewrite it,
  * so every byte is read and written whole, with relaxed atomics. Levels
  * outside 0..255 are in no set and cannot be added to one. */
-#define ZLOG_LEVEL_BITMAP_SIZE 32
 
 static inline int zlog_level_bitmap_test(const unsigned char *bitmap, int level) {
   if (level < 0 || level > 255) return 0;

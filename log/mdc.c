@@ -1,8 +1,10 @@
-#include "mdc.h"
+#include "zlog/mdc.h"
 
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "zc_defs.h"
 
 static void zlog_mdc_release_kv(void *a_mdc_kv) { zlog_mdc_kv_del(a_mdc_kv); }
 

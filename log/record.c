@@ -1,8 +1,10 @@
-#include "record.h"
+#include "zlog/record.h"
 
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "zc_defs.h"
 
 zlog_record_t *zlog_record_new(const char *name, zlog_record_fn output) {
   zc_assert(name, NULL);

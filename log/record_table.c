@@ -1,7 +1,7 @@
-#include "record_table.h"
+#include "zlog/record_table.h"
 
-#include "record.h"
 #include "zc_defs.h"
+#include "zlog/record.h"
 
 static void zlog_record_table_release(void *a_record) { zlog_record_del(a_record); }
 

@@ -1,4 +1,4 @@
-#include "rotater.h"
+#include "zlog/rotater.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "zc_defs.h"
 #include "zlog/zc_hashtable.h"
 
 enum { ZLOG_ROTATE_ROLL = 1, ZLOG_ROTATE_SEQUENCE = 2 };

@@ -1,4 +1,4 @@
-#include "rule.h"
+#include "zlog/rule.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -11,11 +11,13 @@
 #include <syslog.h>
 #include <unistd.h>
 
-#include "format.h"
-#include "record.h"
+#include "level_bitmap.h"
 #include "rule_output.h"
-#include "spec.h"
+#include "zc_defs.h"
+#include "zlog/format.h"
 #include "zlog/level_list.h"
+#include "zlog/record.h"
+#include "zlog/spec.h"
 #include "zlog/zc_util.h"
 
 /* A piece of the rule line; not NUL-terminated. */

@@ -9,12 +9,13 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "format.h"
 #include "memlog.h"
-#include "rotater.h"
-#include "spec.h"
 #include "thread.h"
+#include "zc_defs.h"
+#include "zlog/format.h"
 #include "zlog/level_list.h"
+#include "zlog/rotater.h"
+#include "zlog/spec.h"
 #include "zlog_env.h"
 
 /* The level whose records flush the memory log; FATAL does not. */

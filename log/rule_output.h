@@ -1,7 +1,7 @@
 #ifndef VORN_LOG_RULE_OUTPUT_H
 #define VORN_LOG_RULE_OUTPUT_H
 
-#include "rule.h"
+#include "zlog/rule.h"
 
 #ifdef __cplusplus
 extern "C" {

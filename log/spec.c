@@ -1,4 +1,4 @@
-#include "spec.h"
+#include "zlog/spec.h"
 
 #include <errno.h>
 #include <stdint.h>
@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "zc_defs.h"
 #include "zlog/level_list.h"
 #include "zlog_env.h"
 

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "zc_defs.h"
 #include "zlog_env.h"
 
 pthread_key_t zlog_thread_key;

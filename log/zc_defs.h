@@ -1,16 +1,12 @@
 #ifndef VORN_LOG_ZC_DEFS_H
 #define VORN_LOG_ZC_DEFS_H
 
+#include "zlog/zc_limits.h"
 #include "zlog/zc_profile.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Fixed text fields: paths, names and keys hold MAXLEN_PATH characters,
- * configuration lines, patterns and time texts MAXLEN_CFG_LINE. */
-#define MAXLEN_PATH 1024
-#define MAXLEN_CFG_LINE (MAXLEN_PATH * 4)
 
 /* Reports carry the bare name of the reporting source file. */
 #ifdef __FILE_NAME__

@@ -6,13 +6,14 @@
 #include <string.h>
 
 #include "category.h"
-#include "category_table.h"
 #include "conf.h"
-#include "event.h"
-#include "record.h"
-#include "record_table.h"
-#include "rule.h"
 #include "thread.h"
+#include "zc_defs.h"
+#include "zlog/category_table.h"
+#include "zlog/event.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
+#include "zlog/rule.h"
 #include "zlog_env.h"
 
 #define ZLOG_VERSION "1.2.8"

@@ -10,8 +10,8 @@
 
 #include "alloc_count.h"
 #include "conf.h"
-#include "format.h"
 #include "thread.h"
+#include "zlog/format.h"
 #include "zlog/level_list.h"
 #include "zlog_env.h"
 

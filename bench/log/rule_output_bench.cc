@@ -21,12 +21,12 @@
 
 #include "alloc_count.h"
 #include "conf.h"
-#include "format.h"
 #include "ratio_reporter.h"
-#include "rotater.h"
-#include "rule.h"
 #include "thread.h"
+#include "zlog/format.h"
 #include "zlog/level_list.h"
+#include "zlog/rotater.h"
+#include "zlog/rule.h"
 #include "zlog_env.h"
 
 namespace {

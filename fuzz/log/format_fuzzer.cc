@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "format.h"
 #include "fuzz_log_env.h"
+#include "zlog/format.h"
 
 namespace {
 

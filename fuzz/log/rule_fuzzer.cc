@@ -19,12 +19,13 @@
 #include <cstring>
 #include <string>
 
-#include "format.h"
 #include "fuzz_log_env.h"
-#include "record.h"
-#include "record_table.h"
-#include "rule.h"
 #include "rule_output.h"
+#include "zlog/format.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
+#include "zlog/rule.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz_log_env.h"
-#include "spec.h"
+#include "zlog/spec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   vorn::fuzz::SetUpLogEnvironment();

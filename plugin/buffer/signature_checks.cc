@@ -6,8 +6,7 @@
 #include "buffer/protected_password_buffer.h"
 #include "encoding/base64.h"
 #include "encoding/hex.h"
-#include "envelope/rsa.h"
-#include "envelope/sm2_verify.h"
+#include "envelope/signature.h"
 #include "result_codes.h"
 
 namespace vorn {
@@ -23,17 +22,6 @@ int32_t DecodeBase64(const char* text, WipingBuffer* out) {
   return Base64DecodeAlloc(text, static_cast<int>(std::strlen(text)), out);
 }
 
-int32_t VerifyWithKey(const WipingBuffer& message, const WipingBuffer& signature,
-                      const WipingBuffer& key, int type) {
-  if (type == 1) {
-    if (key.length() != kSm2Size) return result::kInvalidArgument;
-    return Sm2VerifyMessage(message.data(), message.length(), key.data(), key.data() + kSm2Size / 2,
-                            signature.data(), signature.length(), true);
-  }
-  return RsaVerifyDigest(message.data(), message.length(), key.data(), key.length(), NID_sha1,
-                         signature.data(), signature.length());
-}
-
 int32_t VerifySignature(TextDecoder decode, const char* message_text, const char* signature_text,
                         const char* first_key_text, const char* second_key_text, int type) {
   if (message_text == nullptr || signature_text == nullptr || first_key_text == nullptr ||
@@ -46,8 +34,11 @@ int32_t VerifySignature(TextDecoder decode, const char* message_text, const char
   }
   if (type == 1 && (message.length() != kSm2Size || signature.length() != kSm2Size))
     return result::kInvalidArgument;
-  if (VerifyWithKey(message, signature, first_key, type) == result::kOk) return result::kOk;
-  return VerifyWithKey(message, signature, second_key, type);
+  const auto verify_under = [&](const WipingBuffer& key) {
+    return VerifyUnderPublicKey(message.data(), message.length(), key, type == 1, NID_sha1, signature);
+  };
+  if (verify_under(first_key) == result::kOk) return result::kOk;
+  return verify_under(second_key);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "copy_to_new_buffer.h"
+#include "machine_info/machine_info.h"
 #include "regex/extended_regex.h"
 #include "result_codes.h"
 
@@ -14,6 +15,7 @@ namespace vorn {
 namespace {
 
 constexpr unsigned char kBackspace = 0x08;
+constexpr char kNetInfoSelector[] = "NetInfo";
 
 // Keeps a copy of `text` in `slot`; an empty text leaves no pattern.
 int32_t ReplacePattern(const char* text, std::unique_ptr<char[]>& slot) {
@@ -167,6 +169,36 @@ int32_t CPasswordEditCore::GetPasswordStrength(int32_t* strength) {
 int32_t CPasswordEditCore::IsWeakPassword(int32_t* weak) {
   if (!buffer_) return result::kNotReady;
   return buffer_->IsWeak(weak);
+}
+
+int32_t CPasswordEditCore::VerifySignatureHex(const char* message, const char* signature,
+                                              const char* firstKey, const char* secondKey,
+                                              int32_t type) {
+  if (!buffer_) return result::kNotReady;
+  return CProtectedPasswordBuffer::VerifySignatureHex(message, signature, firstKey, secondKey, type);
+}
+
+int32_t CPasswordEditCore::VerifySignatureBase64(const char* message, const char* signature,
+                                                 const char* firstKey, const char* secondKey,
+                                                 int32_t type) {
+  if (!buffer_) return result::kNotReady;
+  return CProtectedPasswordBuffer::VerifySignatureBase64(message, signature, firstKey, secondKey,
+                                                         type);
+}
+
+int32_t CPasswordEditCore::GetInfo(const char* selector, const char* text, std::string* out,
+                                   uint64_t flag) {
+  const bool asked = selector != nullptr && *selector != '\0' && text != nullptr &&
+                     *text != '\0' && out != nullptr && flag != 0;
+  if (asked && std::strncmp(selector, kNetInfoSelector, sizeof(kNetInfoSelector) - 1) == 0) {
+    GetNetInfo(out, 0);
+  }
+  return result::kOk;
+}
+
+void CPasswordEditCore::FireSecondEvent(int32_t type) {
+  secondEventSink_.eventType = type;
+  if (secondEventSink_.fire != nullptr) secondEventSink_.fire(&secondEventSink_);
 }
 
 int32_t CPasswordEditCore::CharacterCount() const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "buffer/protected_password_buffer.h"
 #include "edit_core/edit_core_init_record.h"
@@ -35,6 +36,9 @@ class CPasswordEditCore {
   // `record`, creates the protected buffer (replacing any earlier one) and
   // checks that both patterns compile. It returns 0 or the first error.
   int32_t Init(const EditCoreInitRecord& record);
+  // DestroyProtectedBuffer wipes and drops the protected buffer, if any; the
+  // core then answers as before Init.
+  void DestroyProtectedBuffer() { buffer_.reset(); }
 
   void SetMaxLength(int32_t maxLength) { maxLength_ = maxLength; }
   // SetRestrictRegExp replaces the per-character pattern with a copy of
@@ -95,6 +99,21 @@ class CPasswordEditCore {
   int32_t GetPasswordStrength(int32_t* strength);
   // IsWeakPassword sets `*weak` to 1 for a weak text, else 0.
   int32_t IsWeakPassword(int32_t* weak);
+  // VerifySignatureHex and VerifySignatureBase64 check a signature under
+  // either of two public keys; see the buffer's operations of those names.
+  int32_t VerifySignatureHex(const char* message, const char* signature, const char* firstKey,
+                             const char* secondKey, int32_t type);
+  int32_t VerifySignatureBase64(const char* message, const char* signature,
+                                const char* firstKey, const char* secondKey, int32_t type);
+
+  // GetInfo sets `*out` to the machine's net information (GetNetInfo, every
+  // interface) when `selector` begins with "NetInfo", `text` is not empty
+  // and `flag` is not 0; otherwise it does nothing. It returns 0.
+  int32_t GetInfo(const char* selector, const char* text, std::string* out, uint64_t flag);
+
+  // FireSecondEvent fires `type` through the second event sink, which
+  // nothing sets, so no event reaches the page.
+  void FireSecondEvent(int32_t type);
 
  private:
   int32_t CreateProtectedBuffer();
@@ -109,6 +128,7 @@ class CPasswordEditCore {
   std::unique_ptr<char[]> restrictRegExp_;
   std::unique_ptr<char[]> intensityRegExp_;
   PageEventSink eventSink_{};
+  PageEventSink secondEventSink_{};
   const sigset_t* signalSet_ = nullptr;
   std::unique_ptr<CProtectedPasswordBuffer> buffer_;
 };

@@ -7,7 +7,8 @@
 namespace vorn {
 namespace {
 
-int HexDigitValue(char c) {
+// The value of a hexadecimal digit, or -1 for any other character.
+int DigitOrMinusOne(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (u >= '0' && u <= '9') return u - '0';
   if (u >= 'A' && u <= 'F') return u - 'A' + 10;
@@ -16,6 +17,11 @@ int HexDigitValue(char c) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  const int value = DigitOrMinusOne(c);
+  return value < 0 ? 0 : value;
+}
 
 int32_t HexEncode(const unsigned char* data, int count, WipingBuffer* out, bool reversed) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -37,7 +43,7 @@ int32_t HexDecode(const char* text, WipingBuffer* out, bool reversed) {
   if (text == nullptr || out == nullptr) return result::kInvalidArgument;
   const size_t length = std::strlen(text);
   for (size_t i = 0; i < length; ++i) {
-    if (HexDigitValue(text[i]) < 0) return result::kInvalidArgument;
+    if (DigitOrMinusOne(text[i]) < 0) return result::kInvalidArgument;
   }
   const size_t n = length / 2;
   WipingBuffer bytes = WipingBuffer::Allocate(n + 4);
@@ -50,6 +56,11 @@ int32_t HexDecode(const char* text, WipingBuffer* out, bool reversed) {
   bytes.set_length(static_cast<int>(n));
   *out = std::move(bytes);
   return result::kOk;
+}
+
+int32_t HexDecodeWithFlag(const char* text, unsigned flag, WipingBuffer* out) {
+  if (text == nullptr || out == nullptr || flag > 1) return result::kInvalidArgument;
+  return HexDecode(text, out, false);
 }
 
 }  // namespace vorn

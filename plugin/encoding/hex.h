@@ -19,6 +19,14 @@ int32_t HexEncode(const unsigned char* data, int count, WipingBuffer* out, bool 
 // result::kInvalidArgument. It returns 0, result::kInvalidArgument or result::kOutOfMemory.
 int32_t HexDecode(const char* text, WipingBuffer* out, bool reversed);
 
+// HexDecodeWithFlag is HexDecode in normal order. `flag` selects nothing; it
+// must be 0 or 1, and any other value gives result::kInvalidArgument.
+int32_t HexDecodeWithFlag(const char* text, unsigned flag, WipingBuffer* out);
+
+// HexDigitValue returns the value of the hexadecimal digit `c` ('0'-'9',
+// 'A'-'F', 'a'-'f'), and 0 for any other character.
+int HexDigitValue(char c);
+
 }  // namespace vorn
 
 #endif  // VORN_PLUGIN_ENCODING_HEX_H

@@ -22,6 +22,13 @@ int32_t GetCipherByNid(int nid, const EVP_CIPHER** cipher);
 int32_t SymmetricEncrypt(int nid, const unsigned char* iv, const unsigned char* key,
                          int key_length, const unsigned char* data, int n, WipingBuffer* out);
 
+// SymmetricEncryptNoPadding is SymmetricEncrypt with padding switched off,
+// so `n` must fill whole blocks of a block cipher (else
+// result::kEncryptionFailed). It takes the same ciphers and key lengths.
+int32_t SymmetricEncryptNoPadding(int nid, const unsigned char* iv, const unsigned char* key,
+                                  int key_length, const unsigned char* data, int n,
+                                  WipingBuffer* out);
+
 }  // namespace vorn
 
 #endif  // VORN_PLUGIN_ENVELOPE_SYMMETRIC_CIPHER_H

@@ -49,6 +49,8 @@ class CPluginInstance {
   bool Init();
   void Shut() { initialized_ = false; }
   bool IsInitialized() const { return initialized_; }
+  // HandleEvent returns 0: an instance handles no window event.
+  int16_t HandleEvent(void*) { return 0; }
 
   NPP npp() const { return npp_; }
   CPasswordEditCore& editCore() { return *editCore_; }

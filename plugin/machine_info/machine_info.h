@@ -34,6 +34,19 @@ int32_t GetIpAddressList(std::string* out);
 // there is none. It returns 0 or the mapped errno.
 int32_t GetMacAddressList(std::string* out);
 
+// GetNetInfo sets `out` to one entry per non-loopback IPv4 interface,
+// joined by ";": its hardware address in colon-separated pairs and "|" with
+// its IPv4 address, each part left out when it cannot be read. With
+// `best_only` 1 the text is the entry of the interface that ranks first by
+// its flags (the first of equals) alone. It returns 0 or the mapped errno.
+int32_t GetNetInfo(std::string* out, int best_only);
+
+// GetHostProcessName sets `out` to "NAME||#||#", NAME being the upper-cased
+// name of this process, or of its parent when this one is the helper
+// "VelquorineHost.", and "#" when the name is empty. When the process
+// status file cannot be read, `out` is left alone. It returns 0.
+int32_t GetHostProcessName(std::string* out);
+
 // ReadDeviceInfoLine sets `out` to the value after the colon on line
 // `line_number` of the device-information file and returns true; false when
 // the file or the line is missing, the line has no colon or its value is

@@ -123,4 +123,15 @@ NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value) {
   return object != nullptr ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
 }
 
+NPError NPP_SetValue(NPP instance, NPNVariable, void*) {
+  return instance == nullptr ? NPERR_INVALID_INSTANCE_ERROR : NPERR_NO_ERROR;
+}
+
+int16_t NPP_HandleEvent(NPP instance, void* event) {
+  if (instance == nullptr || InstanceOf(instance) == nullptr) return 0;
+  return InstanceOf(instance)->HandleEvent(event);
+}
+
+const char* NPP_GetMIMEDescription() { return kSecondMimeDescription; }
+
 }  // namespace vorn

@@ -48,6 +48,16 @@ void NPP_URLNotify(NPP instance, const char* url, NPReason reason,
 // and scriptable object (with one more reference for the caller).
 NPError NPP_GetValue(NPP instance, NPPVariable variable, void* value);
 
+// Callbacks that neither the plug-in table nor the exports hand out, so no
+// browser reaches them.
+// NPP_SetValue takes nothing from the browser.
+NPError NPP_SetValue(NPP instance, NPNVariable variable, void* value);
+// NPP_HandleEvent returns 0: the plug-in draws nothing and handles no window
+// event.
+int16_t NPP_HandleEvent(NPP instance, void* event);
+// NPP_GetMIMEDescription returns the library's second MIME description.
+const char* NPP_GetMIMEDescription();
+
 }  // namespace vorn
 
 #endif

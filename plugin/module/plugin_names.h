@@ -7,6 +7,9 @@ namespace vorn {
 // description, in the browser's "type:extensions:description" form.
 inline constexpr const char kMimeDescription[] =
     "application/npVelquorine.WEXAN.x86::VORN";
+// A second description in the same form, which no browser is given.
+inline constexpr const char kSecondMimeDescription[] =
+    "application/libnpVelquorine-WEXAN-plugin::VORN";
 
 // The plug-in's name as the browser lists it: one for Kylin systems, one
 // for all others.

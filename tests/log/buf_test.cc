@@ -1,4 +1,4 @@
-#include "buf.h"
+#include "zlog/buf.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "category_table.h"
 #include "diag_capture.h"
-#include "format.h"
-#include "record.h"
-#include "record_table.h"
-#include "rule.h"
-#include "thread.h"
-#include "zlog/level_list.h"
 #include "temp_dir.h"
+#include "thread.h"
+#include "zlog/category_table.h"
+#include "zlog/format.h"
+#include "zlog/level_list.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
+#include "zlog/rule.h"
 
 namespace {
 

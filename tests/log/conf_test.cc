@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "diag_capture.h"
-#include "format.h"
-#include "rule.h"
 #include "temp_dir.h"
+#include "zlog/format.h"
+#include "zlog/rule.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "event.h"
+#include "zlog/event.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "diag_capture.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

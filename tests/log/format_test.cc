@@ -1,4 +1,4 @@
-#include "format.h"
+#include "zlog/format.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,8 +12,9 @@
 
 #include "diag_capture.h"
 #include "env_conf.h"
-#include "spec.h"
 #include "temp_dir.h"
+#include "zlog/spec.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

@@ -4,9 +4,10 @@
 #include <string>
 
 #include "diag_capture.h"
-#include "record.h"
-#include "record_table.h"
 #include "temp_dir.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

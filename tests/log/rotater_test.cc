@@ -1,4 +1,4 @@
-#include "rotater.h"
+#include "zlog/rotater.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 
 #include "diag_capture.h"
 #include "temp_dir.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

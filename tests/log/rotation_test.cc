@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "diag_capture.h"
-#include "rotater.h"
 #include "rule_env.h"
+#include "zlog/rotater.h"
 
 namespace {
 

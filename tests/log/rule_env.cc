@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "diag_capture.h"
-#include "rotater.h"
+#include "zlog/rotater.h"
 #include "zlog_env.h"
 
 namespace vorn::test {

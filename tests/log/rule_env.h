@@ -7,10 +7,10 @@
 #include <string>
 
 #include "env_conf.h"
-#include "format.h"
-#include "rule.h"
 #include "temp_dir.h"
 #include "thread.h"
+#include "zlog/format.h"
+#include "zlog/rule.h"
 
 namespace vorn::test {
 

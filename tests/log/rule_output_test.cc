@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "diag_capture.h"
-#include "record.h"
-#include "record_table.h"
 #include "rule_env.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
 
 // This binary stands in for the system log and for fsync, so that what the
 // writers hand them can be observed.

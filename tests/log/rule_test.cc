@@ -1,4 +1,4 @@
-#include "rule.h"
+#include "zlog/rule.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "diag_capture.h"
-#include "record.h"
-#include "record_table.h"
-#include "rotater.h"
+#include "level_bitmap.h"
 #include "rule_env.h"
 #include "rule_output.h"
+#include "zlog/record.h"
+#include "zlog/record_table.h"
+#include "zlog/rotater.h"
+#include "zlog/zc_profile.h"
 
 namespace {
 

@@ -12,8 +12,9 @@
 
 #include "diag_capture.h"
 #include "env_conf.h"
-#include "zlog_env.h"
 #include "temp_dir.h"
+#include "zlog/zc_profile.h"
+#include "zlog_env.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "diag_capture.h"
-#include "rule.h"
 #include "temp_dir.h"
+#include "zlog/rule.h"
 #include "zlog_env.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "module/plugin_callbacks.h"
+
 namespace vorn {
 namespace {
 
@@ -73,6 +75,19 @@ TEST(CPluginInstanceParams, ReplacesEarlierParamsAndIgnoresCountsBelowOne) {
     EXPECT_EQ(instance.GetParam("MaxLength"), nullptr) << "argc " << argc;
   }
   EXPECT_EQ(instance.GetParam(nullptr), nullptr);
+}
+
+// The callbacks that the plug-in table leaves out still check their
+// instance where they have one to check.
+TEST(CallbacksOutsideThePluginTable, AnswerWithoutTheBrowser) {
+  EXPECT_EQ(NPP_SetValue(nullptr, NPNVariable{}, nullptr), NPERR_INVALID_INSTANCE_ERROR);
+  NPP_t npp{};
+  EXPECT_EQ(NPP_SetValue(&npp, NPNVariable{}, nullptr), NPERR_NO_ERROR);
+  EXPECT_EQ(NPP_HandleEvent(nullptr, nullptr), 0);
+  CPluginInstance instance(&npp);
+  npp.pdata = &instance;
+  EXPECT_EQ(NPP_HandleEvent(&npp, nullptr), 0);
+  EXPECT_STREQ(NPP_GetMIMEDescription(), "application/libnpVelquorine-WEXAN-plugin::VORN");
 }
 
 }  // namespace

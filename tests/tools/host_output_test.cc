@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,32 @@ TEST(RunHost, PrintsOneJsonLinePerStepAndCall) {
                 R"({"kind":"summary","liveAllocations":0,"liveObjects":0,)"
                 R"("unexpectedCalls":[],"misuse":[]})",
             }));
+}
+
+// What the host knows of a failure goes into the JSON; the exit status
+// still tells only whether the run went through cleanly.
+TEST(RunHost, SaysWhyWhereItKnows) {
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--param", "ObjectID=pwd1", "--call", "Frob"},
+       R"({"kind":"call","method":"Frob","args":[],"ok":false,)"
+       R"("result":{"type":"Void"},"reason":"unknown method"})"},
+      {{"--param", "ObjectID=pwd1"},
+       R"({"kind":"element","created":false,"reason":"no action followed the )"
+       R"(parameters: the first --type, --backspace or --call creates the element"})"},
+  };
+  for (const auto& c : cases) {
+    host::HostOptions options;
+    std::string error;
+    ASSERT_TRUE(host::ParseHostCommandLine(c.args, &options, &error)) << error;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(host::RunHost(options, VORN_PLUGIN_PATH, out, err), 0) << err.str();
+    const std::vector<std::string> lines = Lines(out.str());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << out.str();
+  }
 }
 
 TEST(RunHost, ReportsAPluginThatCannotBeLoaded) {

@@ -33,6 +33,11 @@ class Session {
   }
 
   void End() {
+    if (!page_ && !params_.empty()) {
+      Print(ElementNotCreatedLine(
+          "no action followed the parameters: the first --type, --backspace "
+          "or --call creates the element"));
+    }
     if (!page_) return;
     Print(StepLine("NPP_Destroy", page_->Destroy()));
     page_.reset();
@@ -43,7 +48,15 @@ class Session {
     Page& page = EnsurePage();
     const ScriptResult result = page.Invoke(method, args);
     PrintPageEvents();
-    Print(CallLine(method, args, result));
+    Print(CallLine(method, args, result,
+                   result.ok() ? "" : KnownFailureReason(page, method)));
+  }
+
+  // Why a call failed, where the page can tell; empty otherwise.
+  static const char* KnownFailureReason(Page& page, const std::string& method) {
+    if (page.Object() == nullptr) return "the element has no scriptable object";
+    if (!page.HasMethod(method)) return "unknown method";
+    return "";
   }
 
   Page& EnsurePage() {

@@ -116,12 +116,20 @@ std::string VariantJson(const NPVariant& variant) {
 
 std::string CallLine(const std::string& method,
                      const std::vector<ScriptArg>& args,
-                     const ScriptResult& result) {
+                     const ScriptResult& result, std::string_view reason) {
   std::vector<std::string> argItems;
   for (const ScriptArg& arg : args) argItems.push_back(ArgJson(arg));
-  return R"({"kind":"call","method":)" + JsonString(method) + R"(,"args":)" +
-         JsonList(argItems) + R"(,"ok":)" + (result.ok() ? "true" : "false") +
-         R"(,"result":)" + VariantJson(result.value()) + "}";
+  std::string line = R"({"kind":"call","method":)" + JsonString(method) +
+                     R"(,"args":)" + JsonList(argItems) + R"(,"ok":)" +
+                     (result.ok() ? "true" : "false") + R"(,"result":)" +
+                     VariantJson(result.value());
+  if (!reason.empty()) line += R"(,"reason":)" + JsonString(reason);
+  return line + "}";
+}
+
+std::string ElementNotCreatedLine(std::string_view reason) {
+  return R"({"kind":"element","created":false,"reason":)" +
+         JsonString(reason) + "}";
 }
 
 std::string PageEventLine(const UrlRequest& request) {

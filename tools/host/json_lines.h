@@ -22,11 +22,14 @@ std::string JsonString(std::string_view text);
 // bits as "hex", the form in which result codes are written.
 std::string VariantJson(const NPVariant& variant);
 
-// CallLine reports one method call. String arguments show only their
-// length: what is typed into a password field is not echoed.
+// CallLine reports one method call, with the `reason` of a failure when the
+// host knows it. String arguments show only their length: what is typed
+// into a password field is not echoed.
 std::string CallLine(const std::string& method,
                      const std::vector<ScriptArg>& args,
-                     const ScriptResult& result);
+                     const ScriptResult& result, std::string_view reason = {});
+// ElementNotCreatedLine reports an element that was never created, and why.
+std::string ElementNotCreatedLine(std::string_view reason);
 std::string PageEventLine(const UrlRequest& request);
 // StepLine reports a plug-in entry point or callback and its NPError.
 std::string StepLine(const char* step, NPError result);

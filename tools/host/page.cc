@@ -114,6 +114,12 @@ ScriptResult Page::Invoke(const std::string& method,
   return ScriptResult(browser_, ok, result);
 }
 
+bool Page::HasMethod(const std::string& method) {
+  NPObject* object = Object();
+  return object != nullptr &&
+         object->_class->hasMethod(object, browser_.Identifier(method.c_str()));
+}
+
 ScriptResult Page::InvokeDefault() {
   NPVariant result;
   SetVoidVariant(&result);

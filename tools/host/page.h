@@ -74,6 +74,9 @@ class Page {
   NPObject* Object();
   ScriptResult Invoke(const std::string& method,
                       const std::vector<ScriptArg>& args = {});
+  // HasMethod asks the object whether it has `method`, as script does
+  // before a call; false without an object.
+  bool HasMethod(const std::string& method);
   ScriptResult InvokeDefault();
   // Destroy ends the instance (NPP_Destroy) and frees its NPP, as a
   // browser does; the page may still hold the object, as a page's script

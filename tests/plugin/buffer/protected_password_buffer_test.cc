@@ -120,10 +120,18 @@ TEST_F(ProtectedPasswordBufferTest, EncryptionIsSm4CbcUnderDerivedKey) {
   const Bytes plain = LibrarySm4CbcDecrypt(Of(cipher), derived.data(), derived.data() + 16);
   EXPECT_EQ(std::string(plain.begin(), plain.end()), secret);
 
-  Bytes corrupted = Of(cipher);
-  corrupted.back() ^= 0x5A;
+  // In CBC a byte flipped in one block flips the same byte of the next
+  // block's plain text. Here that is the padding length 0x10 of a 16-byte
+  // text, which becomes 0x4A: never valid padding, whatever the key.
+  const std::string full_block = "Zq7#Kp2!Zq7#Kp2!";
+  WipingBuffer two_blocks;
+  ASSERT_EQ(buffer_.Encrypt(reinterpret_cast<const unsigned char*>(full_block.data()), 16, &two_blocks),
+            result::kOk);
+  ASSERT_EQ(two_blocks.length(), 32);
+  Bytes corrupted = Of(two_blocks);
+  corrupted[15] ^= 0x5A;
   WipingBuffer out;
-  EXPECT_EQ(buffer_.Decrypt(corrupted.data(), 16, &out), result::kDecryptionFailed);
+  EXPECT_EQ(buffer_.Decrypt(corrupted.data(), 32, &out), result::kDecryptionFailed);
   EXPECT_EQ(buffer_.Decrypt(nullptr, 16, &out), result::kNoKeyMaterial);
   EXPECT_EQ(buffer_.Encrypt(nullptr, 16, &out), result::kInvalidArgument);
 }

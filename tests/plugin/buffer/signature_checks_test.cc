@@ -1,4 +1,3 @@
-#include <openssl/ec.h>
 #include <openssl/evp.h>
 
 #include <gtest/gtest.h>
@@ -22,30 +21,6 @@ std::string Hex(const Bytes& bytes) {
   return text.chars();
 }
 
-// The library signs; r || s come out of its DER signature.
-Bytes LibrarySign(EVP_PKEY* key, const Bytes& message, bool sm2) {
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new(key, nullptr);
-  if (sm2) EVP_PKEY_CTX_set1_id(pctx, "1234567812345678", 16);
-  EVP_MD_CTX_set_pkey_ctx(md, pctx);
-  Bytes signature(256);
-  size_t length = signature.size();
-  const bool ok = EVP_DigestSignInit(md, nullptr, sm2 ? EVP_sm3() : EVP_sha1(), nullptr, key) == 1 &&
-                  EVP_DigestSign(md, signature.data(), &length, message.data(), message.size()) == 1;
-  EVP_MD_CTX_free(md);
-  EVP_PKEY_CTX_free(pctx);
-  if (!ok) return {};
-  signature.resize(length);
-  if (!sm2) return signature;
-  const unsigned char* p = signature.data();
-  ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(signature.size()));
-  Bytes raw(64);
-  BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32);
-  BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32);
-  ECDSA_SIG_free(sig);
-  return raw;
-}
-
 class SignatureChecksTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,7 +31,7 @@ class SignatureChecksTest : public ::testing::Test {
 TEST_F(SignatureChecksTest, Sm2UnderEitherKey) {
   const test::UniquePkey priv = test::LoadFixturePrivateKey("sm2_test");
   const Bytes message(64, 0x4D);
-  const Bytes signature = LibrarySign(priv.get(), message, true);
+  const Bytes signature = test::Sm2Sign(priv.get(), message);
   ASSERT_EQ(signature.size(), 64u);
   const std::string right = kSm2TestPublicKey;
   const std::string wrong = kSm2ProductPublicKey;
@@ -87,7 +62,7 @@ TEST_F(SignatureChecksTest, RsaWithSha1) {
   const test::UniquePkey priv = test::LoadFixturePrivateKey("rsa1024");
   const std::string text = "order 7 confirmed";
   const Bytes message(text.begin(), text.end());
-  const Bytes signature = LibrarySign(priv.get(), message, false);
+  const Bytes signature = test::RsaSign(priv.get(), message, EVP_sha1());
   const std::string key = kRsaPublicKey;
   const std::string m64 = test::ToBase64(message), s64 = test::ToBase64(signature);
   using Buffer = CProtectedPasswordBuffer;

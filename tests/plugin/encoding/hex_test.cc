@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "result_codes.h"
@@ -53,6 +54,32 @@ TEST(Hex, Decode) {
   WipingBuffer out;
   EXPECT_EQ(HexDecode(nullptr, &out, false), result::kInvalidArgument);
   EXPECT_EQ(HexDecode("00", nullptr, false), result::kInvalidArgument);
+}
+
+TEST(Hex, DecodeWithFlagIgnoresTheFlag) {
+  for (unsigned flag : {0u, 1u}) {
+    WipingBuffer out;
+    ASSERT_EQ(HexDecodeWithFlag("0aBc", flag, &out), result::kOk) << flag;
+    EXPECT_EQ(std::vector<unsigned char>(out.data(), out.data() + out.length()),
+              (std::vector<unsigned char>{0x0A, 0xBC}))
+        << "normal order whatever the flag";
+  }
+  WipingBuffer out;
+  EXPECT_EQ(HexDecodeWithFlag("0a", 2, &out), result::kInvalidArgument);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(HexDecodeWithFlag("0G", 0, &out), result::kInvalidArgument);
+  EXPECT_EQ(HexDecodeWithFlag(nullptr, 0, &out), result::kInvalidArgument);
+  EXPECT_EQ(HexDecodeWithFlag("0a", 0, nullptr), result::kInvalidArgument);
+}
+
+TEST(Hex, DigitValueIsZeroOutsideTheDigits) {
+  const std::pair<char, int> cases[] = {
+      {'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15},
+      {'G', 0}, {'g', 0}, {'/', 0}, {':', 0}, {'@', 0}, {'`', 0}, {'\xFF', 0}, {'\0', 0},
+  };
+  for (const auto& [digit, value] : cases) {
+    EXPECT_EQ(HexDigitValue(digit), value) << static_cast<int>(static_cast<unsigned char>(digit));
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <string>
 
+#include "encoding/hex.h"
 #include "envelope/digest.h"
 #include "envelope/random.h"
 #include "envelope/rsa.h"
+#include "envelope/signature.h"
 #include "envelope/symmetric_cipher.h"
 #include "gm/sm_objects.h"
 #include "keys/builtin_keys.h"
@@ -61,13 +63,8 @@ TEST(RsaVerifyDigest, AcceptsLibrarySignatureOnly) {
   if (!test::BuiltWithTestKeys()) GTEST_SKIP() << "built with a deployment key set";
   const test::UniquePkey priv = test::LoadFixturePrivateKey("rsa1024");
   const std::string message = "transfer 100 to account 42";
-  Bytes signature(128);
-  size_t length = signature.size();
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  ASSERT_EQ(EVP_DigestSignInit(ctx, nullptr, EVP_sha1(), nullptr, priv.get()), 1);
-  ASSERT_EQ(EVP_DigestSign(ctx, signature.data(), &length,
-                           reinterpret_cast<const unsigned char*>(message.data()), message.size()), 1);
-  EVP_MD_CTX_free(ctx);
+  const Bytes signature = test::RsaSign(priv.get(), Bytes(message.begin(), message.end()), EVP_sha1());
+  ASSERT_EQ(signature.size(), 128u);
   const Bytes key = RsaKey();
   const auto verify = [&](const std::string& m, const Bytes& s) {
     return RsaVerifyDigest(reinterpret_cast<const unsigned char*>(m.data()), static_cast<int>(m.size()), key.data(),
@@ -78,6 +75,66 @@ TEST(RsaVerifyDigest, AcceptsLibrarySignatureOnly) {
   Bytes tampered = signature;
   tampered[5] ^= 1;
   EXPECT_EQ(verify(message, tampered), result::kBadSignature);
+}
+
+std::string Hex(const Bytes& bytes) {
+  WipingBuffer text;
+  HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, false);
+  return text.chars();
+}
+
+// The signature covers the message's hexadecimal text itself; what comes
+// out is the bytes the text decodes to.
+TEST(VerifyHexSignature, SignsTheTextAndHandsOutItsBytes) {
+  if (!test::BuiltWithTestKeys()) GTEST_SKIP() << "built with a deployment key set";
+  const std::string message = "0A1B2C3D4E5F";
+  const Bytes text(message.begin(), message.end());
+  const test::UniquePkey sm2 = test::LoadFixturePrivateKey("sm2_test");
+  const test::UniquePkey rsa = test::LoadFixturePrivateKey("rsa1024");
+  const std::string sm2_key = Hex(test::FromBase64(kSm2TestPublicKey));
+  const std::string rsa_key = Hex(RsaKey());
+  const std::string sm2_signature = Hex(test::Sm2Sign(sm2.get(), text));
+  const std::string rsa_signature = Hex(test::RsaSign(rsa.get(), text, EVP_sha256()));
+  const struct {
+    const std::string& signature;
+    const std::string& key;
+    int type;
+  } valid[] = {{sm2_signature, sm2_key, 1}, {rsa_signature, rsa_key, 0}};
+  for (const auto& c : valid) {
+    WipingBuffer out;
+    ASSERT_EQ(VerifyHexSignature(message.c_str(), c.signature.c_str(), c.key.c_str(), c.type, NID_sha256, &out),
+              result::kOk) << c.type;
+    EXPECT_EQ(Of(out), (Bytes{0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}));
+  }
+
+  const std::string other = "0A1B2C3D4E5E";
+  const std::string short_key = sm2_key.substr(2);
+  const struct {
+    const char* label;
+    const std::string& message;
+    const std::string& signature;
+    const std::string& key;
+    int type;
+    int nid;
+    int32_t code;
+  } refused[] = {
+      {"RSA, another message", other, rsa_signature, rsa_key, 0, NID_sha256, result::kBadSignature},
+      {"RSA, another digest", message, rsa_signature, rsa_key, 0, NID_sha1, result::kBadSignature},
+      {"SM2 key of 63 bytes", message, sm2_signature, short_key, 1, 0, result::kInvalidArgument},
+      {"type 2", message, rsa_signature, rsa_key, 2, NID_sha256, result::kInvalidArgument},
+      {"not hexadecimal", message, rsa_signature, "XY", 0, NID_sha256, result::kInvalidArgument},
+  };
+  for (const auto& c : refused) {
+    WipingBuffer out;
+    EXPECT_EQ(VerifyHexSignature(c.message.c_str(), c.signature.c_str(), c.key.c_str(), c.type, c.nid, &out),
+              c.code) << c.label;
+    EXPECT_FALSE(out) << c.label;
+  }
+  WipingBuffer out;
+  EXPECT_NE(VerifyHexSignature(other.c_str(), sm2_signature.c_str(), sm2_key.c_str(), 1, 0, &out), result::kOk);
+  EXPECT_FALSE(out);
+  EXPECT_EQ(VerifyHexSignature(nullptr, "", "", 0, NID_sha1, &out), result::kInvalidArgument);
+  EXPECT_EQ(VerifyHexSignature("", "", "", 0, NID_sha1, nullptr), result::kInvalidArgument);
 }
 
 TEST(ComputeDigest, KnownDigestsAndUnknownNid) {
@@ -116,6 +173,30 @@ TEST(SymmetricEncrypt, TripleDesDecryptsWithLibrary) {
   ASSERT_EQ(cipher.length(), 24);
   const Bytes plain = test::CipherDecrypt(EVP_des_ede3_cbc(), key, iv, Of(cipher));
   EXPECT_EQ(plain, data);
+}
+
+// Without padding a whole block comes out as one block: the padded cipher
+// text (checked against the library above) without its padding block.
+TEST(SymmetricEncryptNoPadding, LeavesWholeBlocksAsTheyAre) {
+  const Bytes key(24, 0x5A), iv(8, 0xA5), data(16, 0x33);
+  for (const int nid : {NID_des_ede3_cbc, NID_des_ede3_ecb}) {
+    WipingBuffer padded, unpadded;
+    ASSERT_EQ(SymmetricEncrypt(nid, iv.data(), key.data(), 24, data.data(), 16, &padded), result::kOk);
+    ASSERT_EQ(SymmetricEncryptNoPadding(nid, iv.data(), key.data(), 24, data.data(), 16, &unpadded),
+              result::kOk) << nid;
+    ASSERT_EQ(padded.length(), 24);
+    EXPECT_EQ(Of(unpadded), Bytes(padded.data(), padded.data() + 16)) << nid;
+  }
+  WipingBuffer out;
+  EXPECT_EQ(SymmetricEncryptNoPadding(NID_des_ede3_cbc, iv.data(), key.data(), 24, data.data(), 12, &out),
+            result::kEncryptionFailed) << "a part block has no padding to fill it";
+  EXPECT_EQ(SymmetricEncryptNoPadding(NID_des_ede3_cbc, iv.data(), key.data(), 16, data.data(), 16, &out),
+            result::kInvalidArgument);
+  EXPECT_EQ(SymmetricEncryptNoPadding(NID_aes_256_ecb, iv.data(), key.data(), 24, data.data(), 16, &out),
+            result::kInvalidArgument);
+  EXPECT_EQ(SymmetricEncryptNoPadding(NID_des_ede3_cbc, iv.data(), key.data(), 24, nullptr, 16, &out),
+            result::kInvalidArgument);
+  EXPECT_FALSE(out);
 }
 
 TEST(SymmetricEncrypt, AcceptsOnlyItsCiphersAndKeySizes) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "isolated_child.h"
 #include "keys/builtin_keys.h"
@@ -73,8 +75,23 @@ class MachineInfoTest : public ::testing::Test {
     *record = Open(info);
     return true;
   }
+  // Runs `body` in a child with its own network and mounts; false (the test
+  // is to be skipped) where namespaces are refused.
+  bool InChild(const std::function<std::string()>& body, std::string* text) {
+    const test::ChildResult result = test::RunIsolated(body);
+    if (result.skipped) {
+      skip_reason_ = result.output;
+      return false;
+    }
+    EXPECT_FALSE(result.failed) << result.output;
+    *text = result.output;
+    return true;
+  }
   std::string skip_reason_;
 };
+
+#define IN_CHILD_OR_SKIP(body, text) \
+  if (!InChild(body, &text)) GTEST_SKIP() << skip_reason_
 
 #define GATHER_OR_SKIP(setup, type, record) \
   if (!Gather(setup, type, &record)) GTEST_SKIP() << skip_reason_
@@ -133,6 +150,89 @@ TEST_F(MachineInfoTest, OnlyLoopbackGivesPlaceholderMac) {
     AddInterface("v0", "02:11:22:33:44:55");  // no IPv4 address: not listed
   }, kMachineMac, record);
   EXPECT_EQ(record.text, "XX-XX-XX-XX-XX-XX");
+}
+
+// Net information of every best-only choice, one line each.
+std::string NetInfoLines() {
+  std::string lines;
+  for (const int best_only : {0, 1, 2}) {
+    std::string text = "untouched";
+    if (GetNetInfo(&text, best_only) != result::kOk) throw std::runtime_error("GetNetInfo failed");
+    lines += text + "\n";
+  }
+  return lines;
+}
+
+TEST_F(MachineInfoTest, NetInfoListsInterfacesOrOnlyTheBestRanked) {
+  const struct {
+    const char* label;
+    bool second_up;
+    const char* lines;
+  } cases[] = {
+      {"the interface that is up ranks first", true,
+       "02:11:22:33:44:55|192.0.2.5;02:AA:BB:CC:DD:EE|198.51.100.7\n"
+       "02:AA:BB:CC:DD:EE|198.51.100.7\n"
+       "02:11:22:33:44:55|192.0.2.5;02:AA:BB:CC:DD:EE|198.51.100.7\n"},
+      {"of equals the first stays", false,
+       "02:11:22:33:44:55|192.0.2.5;02:AA:BB:CC:DD:EE|198.51.100.7\n"
+       "02:11:22:33:44:55|192.0.2.5\n"
+       "02:11:22:33:44:55|192.0.2.5;02:AA:BB:CC:DD:EE|198.51.100.7\n"},
+  };
+  for (const auto& c : cases) {
+    std::string lines;
+    IN_CHILD_OR_SKIP([&] {
+      test::MustRun("ip link set lo up");
+      AddInterface("v0", "02:11:22:33:44:55");
+      AddInterface("v1", "02:AA:BB:CC:DD:EE");
+      test::MustRun("ip addr add 192.0.2.5/24 dev v0");
+      test::MustRun("ip addr add 198.51.100.7/24 dev v1");
+      if (c.second_up) test::MustRun("ip link set v1 up");
+      return NetInfoLines();
+    }, lines);
+    EXPECT_EQ(lines, c.lines) << c.label;
+  }
+  std::string lines;
+  IN_CHILD_OR_SKIP([] {
+    test::MustRun("ip link set lo up");
+    return NetInfoLines();
+  }, lines);
+  EXPECT_EQ(lines, "\n\n\n") << "the loopback is not listed";
+}
+
+TEST_F(MachineInfoTest, HostProcessNameFromTheStatusFiles) {
+  const std::string long_line = "Name:\t" + std::string(300, 'a') + "\n";
+  const struct {
+    const char* label;
+    const char* own;     // nullptr: no status file
+    const char* parent;  // nullptr: no status file
+    std::string text;
+  } cases[] = {
+      {"own name", "Name:\tfirefox-esr\nUmask:\t0022\n", nullptr, "FIREFOX-ESR||#||#"},
+      {"first word only", "Name:\tWeb Content\n", nullptr, "WEB||#||#"},
+      {"no name", "Name:\n", nullptr, "#||#||#"},
+      {"helper: the parent's name", "Name:\tVelquorineHost.\n", "Name:\tchromium\n", "CHROMIUM||#||#"},
+      {"helper without a parent file", "Name:\tVelquorineHost.\n", nullptr, "untouched"},
+      {"no own file", nullptr, "Name:\tchromium\n", "untouched"},
+      // The line is read up to 258 characters and the text cut to 255.
+      {"long name", long_line.c_str(), nullptr,
+       std::string(252, 'A') + "||#"},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    IN_CHILD_OR_SKIP([&] {
+      test::MountTmpfs("/proc");
+      for (const auto& [pid, content] : {std::pair{getpid(), c.own}, {getppid(), c.parent}}) {
+        if (content == nullptr) continue;
+        const std::string dir = "/proc/" + std::to_string(pid);
+        mkdir(dir.c_str(), 0755);
+        test::WriteFile(dir + "/status", content);
+      }
+      std::string name = "untouched";
+      if (GetHostProcessName(&name) != result::kOk) throw std::runtime_error("not 0");
+      return name;
+    }, text);
+    EXPECT_EQ(text, c.text) << c.label;
+  }
 }
 
 TEST_F(MachineInfoTest, BiosSerialFromDeviceFile) {

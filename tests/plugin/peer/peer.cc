@@ -1,5 +1,6 @@
 #include "peer.h"
 
+#include <openssl/ec.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
@@ -95,6 +96,42 @@ Bytes PkeyDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) {
 Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding) { return PkeyDecrypt(key, cipher, padding); }
 
 Bytes Sm2DecryptDer(EVP_PKEY* key, const Bytes& der) { return PkeyDecrypt(key, der, -1); }
+
+namespace {
+
+Bytes LibrarySign(EVP_PKEY* key, const Bytes& message, const EVP_MD* md, bool sm2) {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_PKEY_CTX* pctx = EVP_PKEY_CTX_new(key, nullptr);
+  if (sm2) EVP_PKEY_CTX_set1_id(pctx, "1234567812345678", 16);
+  EVP_MD_CTX_set_pkey_ctx(ctx, pctx);
+  Bytes signature(256);
+  size_t length = signature.size();
+  const bool ok = EVP_DigestSignInit(ctx, nullptr, md, nullptr, key) == 1 &&
+                  EVP_DigestSign(ctx, signature.data(), &length, message.data(), message.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  EVP_PKEY_CTX_free(pctx);
+  if (!ok) return {};
+  signature.resize(length);
+  return signature;
+}
+
+}  // namespace
+
+Bytes Sm2Sign(EVP_PKEY* key, const Bytes& message) {
+  const Bytes der = LibrarySign(key, message, EVP_sm3(), true);
+  const unsigned char* p = der.data();
+  ECDSA_SIG* sig = d2i_ECDSA_SIG(nullptr, &p, static_cast<long>(der.size()));
+  if (sig == nullptr) return {};
+  Bytes raw(64);
+  BN_bn2binpad(ECDSA_SIG_get0_r(sig), raw.data(), 32);
+  BN_bn2binpad(ECDSA_SIG_get0_s(sig), raw.data() + 32, 32);
+  ECDSA_SIG_free(sig);
+  return raw;
+}
+
+Bytes RsaSign(EVP_PKEY* key, const Bytes& message, const EVP_MD* md) {
+  return LibrarySign(key, message, md, false);
+}
 
 Bytes CipherDecrypt(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& data) {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();

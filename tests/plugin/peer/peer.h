@@ -38,6 +38,12 @@ std::string ToBase64(const Bytes& bytes);
 Bytes RsaDecrypt(EVP_PKEY* key, const Bytes& cipher, int padding);
 Bytes Sm2DecryptDer(EVP_PKEY* key, const Bytes& der);
 
+// Signatures made by the library: SM2 with SM3 and the default identifier,
+// as r || s (32 bytes each), and RSA PKCS#1 v1.5 over the digest `md`. Empty
+// when signing fails.
+Bytes Sm2Sign(EVP_PKEY* key, const Bytes& message);
+Bytes RsaSign(EVP_PKEY* key, const Bytes& message, const EVP_MD* md);
+
 // Decryption of `data` with the library's `cipher` and its padding; empty
 // when it fails.
 Bytes CipherDecrypt(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& data);

@@ -1,5 +1,5 @@
-#ifndef VORN_LOG_EVENT_H
-#define VORN_LOG_EVENT_H
+#ifndef VORN_ZLOG_EVENT_H
+#define VORN_ZLOG_EVENT_H
 
 #include <pthread.h>
 #include <stdarg.h>
@@ -8,7 +8,8 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include "zc_defs.h"
+#include "vorn/export.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -63,16 +64,16 @@ typedef struct zlog_event_s {
 } zlog_event_t;
 
 /* Must be called on the thread that will use the event. */
-zlog_event_t *zlog_event_new(int time_cache_count);
-void zlog_event_del(zlog_event_t *a_event);
-void zlog_event_profile(zlog_event_t *a_event, int flag);
+VORN_EXPORT zlog_event_t *zlog_event_new(int time_cache_count);
+VORN_EXPORT void zlog_event_del(zlog_event_t *a_event);
+VORN_EXPORT void zlog_event_profile(zlog_event_t *a_event, int flag);
 
 /* The event keeps a copy of `args`, valid while the caller's list is. */
-void zlog_event_set_fmt(zlog_event_t *a_event, const char *category_name,
+VORN_EXPORT void zlog_event_set_fmt(zlog_event_t *a_event, const char *category_name,
                         size_t category_name_len, const char *file, size_t file_len,
                         const char *func, size_t func_len, long line, int level,
                         const char *format, va_list args);
-void zlog_event_set_hex(zlog_event_t *a_event, const char *category_name,
+VORN_EXPORT void zlog_event_set_hex(zlog_event_t *a_event, const char *category_name,
                         size_t category_name_len, const char *file, size_t file_len,
                         const char *func, size_t func_len, long line, int level,
                         const void *data, size_t data_len);

@@ -1,11 +1,12 @@
-#ifndef VORN_LOG_ROTATER_H
-#define VORN_LOG_ROTATER_H
+#ifndef VORN_ZLOG_ROTATER_H
+#define VORN_ZLOG_ROTATER_H
 
 #include <pthread.h>
 #include <stddef.h>
 
-#include "zc_defs.h"
+#include "vorn/export.h"
 #include "zlog/zc_arraylist.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -33,15 +34,15 @@ typedef struct zlog_rotater_s {
   zc_arraylist_t *files;
 } zlog_rotater_t;
 
-zlog_rotater_t *zlog_rotater_new(char *lock_file);
-void zlog_rotater_del(zlog_rotater_t *a_rotater);
-void zlog_rotater_profile(zlog_rotater_t *a_rotater, int flag);
+VORN_EXPORT zlog_rotater_t *zlog_rotater_new(char *lock_file);
+VORN_EXPORT void zlog_rotater_del(zlog_rotater_t *a_rotater);
+VORN_EXPORT void zlog_rotater_profile(zlog_rotater_t *a_rotater, int flag);
 
 /* Rotates `base_path` when its size plus `msg_len` exceeds
  * `archive_max_size`; `archive_path` is the archive pattern (empty: name
  * archives after the file). Returns 0 when rotated, not needed or skipped
  * for a busy lock, -1 on failure. */
-int zlog_rotater_rotate(zlog_rotater_t *a_rotater, char *base_path, size_t msg_len,
+VORN_EXPORT int zlog_rotater_rotate(zlog_rotater_t *a_rotater, char *base_path, size_t msg_len,
                         char *archive_path, long archive_max_size, int archive_max_count);
 
 #ifdef __cplusplus

@@ -1,11 +1,12 @@
-#ifndef VORN_LOG_BUF_H
-#define VORN_LOG_BUF_H
+#ifndef VORN_ZLOG_BUF_H
+#define VORN_ZLOG_BUF_H
 
 #include <stdarg.h>
 #include <stddef.h>
 #include <stdint.h>
 
-#include "zc_defs.h"
+#include "vorn/export.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -30,18 +31,18 @@ typedef struct zlog_buf_s {
   size_t truncate_str_len;
 } zlog_buf_t;
 
-zlog_buf_t *zlog_buf_new(size_t size_min, size_t size_max, const char *truncate_str);
-void zlog_buf_del(zlog_buf_t *a_buf);
-void zlog_buf_profile(zlog_buf_t *a_buf, int flag);
+VORN_EXPORT zlog_buf_t *zlog_buf_new(size_t size_min, size_t size_max, const char *truncate_str);
+VORN_EXPORT void zlog_buf_del(zlog_buf_t *a_buf);
+VORN_EXPORT void zlog_buf_profile(zlog_buf_t *a_buf, int flag);
 
-int zlog_buf_vprintf(zlog_buf_t *a_buf, const char *format, va_list args);
-int zlog_buf_append(zlog_buf_t *a_buf, const char *str, size_t str_len);
-int zlog_buf_adjust_append(zlog_buf_t *a_buf, const char *str, size_t str_len,
+VORN_EXPORT int zlog_buf_vprintf(zlog_buf_t *a_buf, const char *format, va_list args);
+VORN_EXPORT int zlog_buf_append(zlog_buf_t *a_buf, const char *str, size_t str_len);
+VORN_EXPORT int zlog_buf_adjust_append(zlog_buf_t *a_buf, const char *str, size_t str_len,
                            int left_adjust, size_t min_width, size_t max_width);
 /* Numbers are padded on the left with '0' to `width` digits. */
-int zlog_buf_printf_dec32(zlog_buf_t *a_buf, uint32_t ui32, int width);
-int zlog_buf_printf_dec64(zlog_buf_t *a_buf, uint64_t ui64, int width);
-int zlog_buf_printf_hex(zlog_buf_t *a_buf, uint32_t ui32, int width);
+VORN_EXPORT int zlog_buf_printf_dec32(zlog_buf_t *a_buf, uint32_t ui32, int width);
+VORN_EXPORT int zlog_buf_printf_dec64(zlog_buf_t *a_buf, uint64_t ui64, int width);
+VORN_EXPORT int zlog_buf_printf_hex(zlog_buf_t *a_buf, uint32_t ui32, int width);
 
 #ifdef __cplusplus
 }

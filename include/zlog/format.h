@@ -1,9 +1,10 @@
-#ifndef VORN_LOG_FORMAT_H
-#define VORN_LOG_FORMAT_H
+#ifndef VORN_ZLOG_FORMAT_H
+#define VORN_ZLOG_FORMAT_H
 
-#include "thread.h"
-#include "zc_defs.h"
+#include "vorn/export.h"
+#include "zlog/thread.h"
 #include "zlog/zc_arraylist.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -18,12 +19,12 @@ typedef struct zlog_format_s {
 
 /* Parses `name = "pattern"`; each time conversion of the pattern takes the
  * next index of `*time_cache_count`. */
-zlog_format_t *zlog_format_new(const char *line, int *time_cache_count);
-void zlog_format_del(zlog_format_t *a_format);
-void zlog_format_profile(zlog_format_t *a_format, int flag);
+VORN_EXPORT zlog_format_t *zlog_format_new(const char *line, int *time_cache_count);
+VORN_EXPORT void zlog_format_del(zlog_format_t *a_format);
+VORN_EXPORT void zlog_format_profile(zlog_format_t *a_format, int flag);
 
 /* Renders the thread's event into its msg_buf (not NUL-terminated). */
-int zlog_format_gen_msg(zlog_format_t *a_format, zlog_thread_t *a_thread);
+VORN_EXPORT int zlog_format_gen_msg(zlog_format_t *a_format, zlog_thread_t *a_thread);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,12 @@
-#ifndef VORN_LOG_SPEC_H
-#define VORN_LOG_SPEC_H
+#ifndef VORN_ZLOG_SPEC_H
+#define VORN_ZLOG_SPEC_H
 
 #include <stddef.h>
 
-#include "buf.h"
-#include "thread.h"
-#include "zc_defs.h"
+#include "vorn/export.h"
+#include "zlog/buf.h"
+#include "zlog/thread.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,9 +44,9 @@ struct zlog_spec_s {
 /* Cuts one spec from `pattern_start` and stores where the next begins in
  * `*pattern_next`. Each time conversion takes the next index of
  * `*time_cache_count`. */
-zlog_spec_t *zlog_spec_new(char *pattern_start, char **pattern_next, int *time_cache_count);
-void zlog_spec_del(zlog_spec_t *a_spec);
-void zlog_spec_profile(zlog_spec_t *a_spec, int flag);
+VORN_EXPORT zlog_spec_t *zlog_spec_new(char *pattern_start, char **pattern_next, int *time_cache_count);
+VORN_EXPORT void zlog_spec_del(zlog_spec_t *a_spec);
+VORN_EXPORT void zlog_spec_profile(zlog_spec_t *a_spec, int flag);
 
 #ifdef __cplusplus
 }

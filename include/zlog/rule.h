@@ -1,14 +1,15 @@
-#ifndef VORN_LOG_RULE_H
-#define VORN_LOG_RULE_H
+#ifndef VORN_ZLOG_RULE_H
+#define VORN_ZLOG_RULE_H
 
 #include <stdio.h>
 
-#include "level_bitmap.h"
-#include "zc_defs.h"
+#include "vorn/export.h"
 #include "zlog/auto_create_dir.h"
+#include "zlog/level.h"
 #include "zlog/user_output.h"
 #include "zlog/zc_arraylist.h"
 #include "zlog/zc_hashtable.h"
+#include "zlog/zc_limits.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,22 +59,22 @@ struct zlog_rule_s {
 
 /* Parses one rule line. `formats` are the configuration's named formats,
  * `time_cache_count` its counter of time conversions. */
-zlog_rule_t *zlog_rule_new(const char *line, zc_arraylist_t *levels,
+VORN_EXPORT zlog_rule_t *zlog_rule_new(const char *line, zc_arraylist_t *levels,
                            zlog_format_t *default_format, zc_arraylist_t *formats,
                            unsigned int file_perms, size_t fsync_period,
                            int *time_cache_count);
-void zlog_rule_del(zlog_rule_t *a_rule);
-void zlog_rule_profile(zlog_rule_t *a_rule, int flag);
+VORN_EXPORT void zlog_rule_del(zlog_rule_t *a_rule);
+VORN_EXPORT void zlog_rule_profile(zlog_rule_t *a_rule, int flag);
 
 /* 1 when the rule serves `category`, 0 when not, -1 for a null argument. */
-int zlog_rule_match_category(zlog_rule_t *a_rule, const char *category);
+VORN_EXPORT int zlog_rule_match_category(zlog_rule_t *a_rule, const char *category);
 /* 1 when the rule is the fallback rule "!", 0 when not, -1 for null. */
-int zlog_rule_is_wastebin(zlog_rule_t *a_rule);
+VORN_EXPORT int zlog_rule_is_wastebin(zlog_rule_t *a_rule);
 /* Binds a user-defined output's callback from `records`; returns 0. */
-int zlog_rule_set_record(zlog_rule_t *a_rule, zc_hashtable_t *records);
+VORN_EXPORT int zlog_rule_set_record(zlog_rule_t *a_rule, zc_hashtable_t *records);
 /* Writes the thread's record when the rule accepts its level: the writer's
  * result, or 0 for a level the rule does not take. */
-int zlog_rule_output(zlog_rule_t *a_rule, zlog_thread_t *a_thread);
+VORN_EXPORT int zlog_rule_output(zlog_rule_t *a_rule, zlog_thread_t *a_thread);
 
 #ifdef __cplusplus
 }
