@@ -31,6 +31,11 @@ GENERAL_NAME* MakeGeneralName(const GeneralNameSpec& spec) {
 DIST_POINT* MakeDistPoint(const DistPointSpec& spec) {
   DIST_POINT* dp = DIST_POINT_new();
   Check(dp != nullptr, "a distribution point");
+  if (!spec.crl_issuer.empty()) {
+    dp->CRLissuer = GENERAL_NAMES_new();
+    for (const auto& gn : spec.crl_issuer)
+      sk_GENERAL_NAME_push(dp->CRLissuer, MakeGeneralName(gn));
+  }
   if (spec.kind == DistPointSpec::kNoName) return dp;
   dp->distpoint = DIST_POINT_NAME_new();
   if (spec.kind == DistPointSpec::kFullName) {
@@ -78,10 +83,13 @@ NameEntries ChainName(const std::string& cn) {
 X509_NAME* NameOf(const NameEntries& entries) {
   X509_NAME* name = X509_NAME_new();
   Check(name != nullptr, "a name");
+  // As UTF8String values, which the library takes without its length
+  // limits, so that tests can make names as long as they need.
   for (const auto& [field, value] : entries)
     Check(X509_NAME_add_entry_by_txt(
-              name, field.c_str(), MBSTRING_UTF8,
-              reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0),
+              name, field.c_str(), V_ASN1_UTF8STRING,
+              reinterpret_cast<const unsigned char*>(value.data()),
+              static_cast<int>(value.size()), -1, 0),
           "a name entry");
   return name;
 }

@@ -53,6 +53,9 @@ struct DistPointSpec {
   enum Kind { kFullName, kRelativeName, kNoName } kind;
   std::vector<GeneralNameSpec> full_name;
   NameEntries relative_name;
+  // The point's CRL issuer, which the library requires of a point without
+  // a name.
+  std::vector<GeneralNameSpec> crl_issuer = {};
 };
 
 DistPointSpec UriPoint(const std::string& uri);
