@@ -19,7 +19,7 @@ inline constexpr int CRL_TEXT_ARRAY_SIZE = 128;
 // crl_name_to_text writes to `*text` the entries of `name` from the last to
 // the first as "SN=value" joined by "," (SN being the attribute's short
 // name, such as "CN", and the value converted to UTF-8), at most 1023
-// characters, and their number to `*length`. It returns one, or zero with
+// characters, and its length to `*length`. It returns one, or zero with
 // `*text` null when `name` is null or has no entries, an attribute has no
 // short name, a value converts to nothing or holds a NUL, or the text would
 // be longer.

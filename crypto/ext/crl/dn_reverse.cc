@@ -1,7 +1,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "bounded_text.h"
 #include "ext/crl_text.h"
 
 namespace ext {
@@ -27,13 +26,16 @@ int dn_reverse_rdn_order(char* dn) {
     p += n;
   }
   if (count == 0) return -1;
-  crl::BoundedText<kMaxComponents * (kMaxComponentLength + 1)> reversed;
+  // Never longer than the input: only empty components are dropped.
+  char reversed[kMaxComponents * (kMaxComponentLength + 1)];
+  size_t length = 0;
   for (int i = count - 1; i >= 0; --i) {
-    if (i != count - 1) reversed.append(",");
-    reversed.append(components[i]);
+    if (i != count - 1) reversed[length++] = ',';
+    std::memcpy(reversed + length, components[i].data(), components[i].size());
+    length += components[i].size();
   }
-  // Dropped empty components only ever shorten the text.
-  std::memcpy(dn, reversed.c_str(), reversed.size() + 1);
+  std::memcpy(dn, reversed, length);
+  dn[length] = '\0';
   return 0;
 }
 

@@ -61,13 +61,16 @@ Converted Text(const std::string& text) {
 const Converted kFailed{0, std::nullopt, -1};
 const Converted kFailedWithoutLength{0, std::nullopt, 0};
 
-GENERAL_NAME* Uri(const std::string& uri) {
+// A general name of `type` (GEN_URI, GEN_DNS) holding `text`.
+GENERAL_NAME* TextName(int type, const std::string& text) {
   GENERAL_NAME* gn = GENERAL_NAME_new();
   ASN1_IA5STRING* s = ASN1_IA5STRING_new();
-  ASN1_STRING_set(s, uri.data(), static_cast<int>(uri.size()));
-  GENERAL_NAME_set0_value(gn, GEN_URI, s);
+  ASN1_STRING_set(s, text.data(), static_cast<int>(text.size()));
+  GENERAL_NAME_set0_value(gn, type, s);
   return gn;
 }
+
+GENERAL_NAME* Uri(const std::string& uri) { return TextName(GEN_URI, uri); }
 
 GENERAL_NAME* DirName(const NameEntries& entries) {
   GENERAL_NAME* gn = GENERAL_NAME_new();
@@ -75,13 +78,6 @@ GENERAL_NAME* DirName(const NameEntries& entries) {
   return gn;
 }
 
-GENERAL_NAME* Dns(const std::string& host) {
-  GENERAL_NAME* gn = GENERAL_NAME_new();
-  ASN1_IA5STRING* s = ASN1_IA5STRING_new();
-  ASN1_STRING_set(s, host.data(), static_cast<int>(host.size()));
-  GENERAL_NAME_set0_value(gn, GEN_DNS, s);
-  return gn;
-}
 
 struct GeneralNameFree {
   void operator()(GENERAL_NAME* g) const { GENERAL_NAME_free(g); }
@@ -144,7 +140,7 @@ TEST(CrlGeneralNameToText, KindsOfName) {
   EXPECT_EQ(OneName(Uri("ldap://h/CN=a?x")), Text("ldap://h/CN=a?x"));
   EXPECT_EQ(OneName(Uri("LDAP://h/CN=a")), Text(""));
   EXPECT_EQ(OneName(Uri("http://crl.example.com/a.crl")), Text(""));
-  EXPECT_EQ(OneName(Dns("ldap.example.com")), Text(""));
+  EXPECT_EQ(OneName(TextName(GEN_DNS, "ldap.example.com")), Text(""));
   EXPECT_EQ(OneName(DirName({})), kFailed);
   EXPECT_EQ(Convert<GENERAL_NAME>(crl_general_name_to_text, nullptr), kFailed);
 }
