@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace ext::crl {
@@ -50,6 +51,7 @@ class BoundedText {
 struct FreeText {
   void operator()(char* text) const { std::free(text); }
 };
+using TextPtr = std::unique_ptr<char, FreeText>;
 
 }  // namespace ext::crl
 

@@ -1,10 +1,7 @@
 #include <openssl/bio.h>
 #include <openssl/x509v3.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <string_view>
 
 #include "crl_hooks.h"
 #include "crl_request.h"
@@ -23,7 +20,7 @@ struct BioFree {
 struct DistPointsFree {
   void operator()(CRL_DIST_POINTS* dps) const { CRL_DIST_POINTS_free(dps); }
 };
-using TextPtr = std::unique_ptr<char, crl::FreeText>;
+using crl::TextPtr;
 
 // The first non-empty text among the first CRL_TEXT_ARRAY_SIZE texts of
 // named distribution points; a point whose name does not convert gives no

@@ -13,7 +13,7 @@ namespace {
 
 using crl::BoundedText;
 using crl::copy_out;
-using crl::FreeText;
+using crl::TextPtr;
 
 constexpr size_t kMaxNameText = 1023;
 constexpr int kMaxUri = 1024;
@@ -87,7 +87,7 @@ int crl_general_names_to_text(const GENERAL_NAMES* gns, char** text,
     int n = 0;
     if (!crl_general_name_to_text(sk_GENERAL_NAME_value(gns, i), &piece, &n))
       return 0;
-    const std::unique_ptr<char, FreeText> owned(piece);
+    const TextPtr owned(piece);
     if (!joined.append({piece, static_cast<size_t>(n)})) return 1;
   }
   return copy_out(joined.view(), text, length);

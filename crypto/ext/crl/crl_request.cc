@@ -58,8 +58,6 @@ bool append_escaped(RequestText* request, std::string_view text) {
   return true;
 }
 
-using TextPtr = std::unique_ptr<char, FreeText>;
-
 TextPtr element(const char* text, const char* open, const char* close) {
   char* copy = nullptr;
   if (xml_get_element_text(text, open, close, &copy) != 0) return nullptr;

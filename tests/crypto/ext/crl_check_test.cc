@@ -181,6 +181,14 @@ Outcome Verify(Case& c) {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
+// `count` relative-name points (each an empty text) and then `last`.
+std::vector<DistPointSpec> AfterRelativeNames(int count, DistPointSpec last) {
+  std::vector<DistPointSpec> points(
+      count, {DistPointSpec::kRelativeName, {}, {{"CN", "crl"}}});
+  points.push_back(std::move(last));
+  return points;
+}
+
 std::vector<Case> Cases() {
   const std::string component_511 = "O=" + Repeat('b', 509);
   // A DN that makes the request exactly 1023 characters long.
@@ -269,6 +277,12 @@ std::vector<Case> Cases() {
                     {},
                     {{GeneralNameSpec::kDirName, "", {{"CN", "crl issuer"}}}}}})
           .Fails(X509_V_ERR_UNABLE_TO_GET_CRL, {}),
+      Case("a text after 128 others is not collected")
+          .Points(AfterRelativeNames(128, UriPoint("ldap://h/CN=late")))
+          .Fails(X509_V_ERR_UNABLE_TO_GET_CRL, {}),
+      Case("the 128th text is collected")
+          .Points(AfterRelativeNames(127, UriPoint("ldap://h/CN=late")))
+          .Asks(Request("CN=late", "1234")),
       Case("status before result in the body")
           .Replies({"<response><body><status>0001</status><result>1001</result>"
                     "</body></response>"}),
@@ -351,6 +365,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnlineCrlCheck, ::testing::ValuesIn(Cases()),
                            }
                            return name;
                          });
+
+TEST(OnlineCrlRequest, UndecodableDistributionPointsAskNothing) {
+  const Chain chain = MakeChain();
+  ASN1_OCTET_STRING* garbage = ASN1_OCTET_STRING_new();
+  ASN1_OCTET_STRING_set(garbage, reinterpret_cast<const unsigned char*>("\x30\x05"), 2);
+  X509_EXTENSION* extension = X509_EXTENSION_create_by_NID(
+      nullptr, NID_crl_distribution_points, 0, garbage);
+  ASN1_OCTET_STRING_free(garbage);
+  X509_delete_ext(chain.leaf.get(),
+                  X509_get_ext_by_NID(chain.leaf.get(), NID_crl_distribution_points, -1));
+  X509_add_ext(chain.leaf.get(), extension, -1);
+  X509_EXTENSION_free(extension);
+
+  Store store(X509_STORE_new());
+  X509_STORE_set_crl_send_cb(store.get(), Send);
+  X509_STORE_set_crl_recv_cb(store.get(), Recv);
+  Ctx ctx(X509_STORE_CTX_new());
+  X509_STORE_CTX_init(ctx.get(), store.get(), chain.leaf.get(), nullptr);
+  Service service;
+  g_service = &service;
+  EXPECT_EQ(crl_check_cert_by_xml(chain.leaf.get(), ctx.get(), 0), 0);
+  g_service = nullptr;
+  EXPECT_EQ(X509_STORE_CTX_get_error(ctx.get()), X509_V_ERR_UNABLE_TO_GET_CRL);
+  EXPECT_TRUE(service.requests.empty());
+}
 
 TEST(OnlineCrlRequest, HasTheExactForm) {
   Case c("exact form");
