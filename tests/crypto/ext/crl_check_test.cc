@@ -373,8 +373,9 @@ TEST(OnlineCrlRequest, UndecodableDistributionPointsAskNothing) {
   X509_EXTENSION* extension = X509_EXTENSION_create_by_NID(
       nullptr, NID_crl_distribution_points, 0, garbage);
   ASN1_OCTET_STRING_free(garbage);
-  X509_delete_ext(chain.leaf.get(),
-                  X509_get_ext_by_NID(chain.leaf.get(), NID_crl_distribution_points, -1));
+  X509_EXTENSION_free(X509_delete_ext(
+      chain.leaf.get(),
+      X509_get_ext_by_NID(chain.leaf.get(), NID_crl_distribution_points, -1)));
   X509_add_ext(chain.leaf.get(), extension, -1);
   X509_EXTENSION_free(extension);
 
