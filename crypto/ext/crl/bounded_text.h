@@ -14,7 +14,7 @@ namespace ext::crl {
 inline bool copy_out(std::string_view text, char** out, int* length) {
   char* copy = static_cast<char*>(std::calloc(text.size() + 1, 1));
   if (copy == nullptr) return false;
-  std::memcpy(copy, text.data(), text.size());
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
   *out = copy;
   if (length) *length = static_cast<int>(text.size());
   return true;
@@ -31,6 +31,7 @@ class BoundedText {
   BoundedText& operator=(const BoundedText&) = delete;
 
   bool append(std::string_view piece) {
+    if (piece.empty()) return true;  // its data may be null
     if (piece.size() > Max - size_) return false;
     std::memcpy(text_ + size_, piece.data(), piece.size());
     size_ += piece.size();

@@ -24,7 +24,7 @@ struct Utf8Free {
 };
 
 bool holds_nul(const unsigned char* bytes, int n) {
-  return std::memchr(bytes, 0, static_cast<size_t>(n)) != nullptr;
+  return n > 0 && std::memchr(bytes, 0, static_cast<size_t>(n)) != nullptr;
 }
 
 std::string_view view_of(const unsigned char* bytes, int n) {

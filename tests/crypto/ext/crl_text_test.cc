@@ -141,6 +141,9 @@ TEST(CrlGeneralNameToText, KindsOfName) {
   EXPECT_EQ(OneName(Uri("LDAP://h/CN=a")), Text(""));
   EXPECT_EQ(OneName(Uri("http://crl.example.com/a.crl")), Text(""));
   EXPECT_EQ(OneName(TextName(GEN_DNS, "ldap.example.com")), Text(""));
+  GENERAL_NAME* never_set_uri = GENERAL_NAME_new();  // its string has no data
+  GENERAL_NAME_set0_value(never_set_uri, GEN_URI, ASN1_IA5STRING_new());
+  EXPECT_EQ(OneName(never_set_uri), Text(""));
   EXPECT_EQ(OneName(DirName({})), kFailed);
   EXPECT_EQ(Convert<GENERAL_NAME>(crl_general_name_to_text, nullptr), kFailed);
 }
