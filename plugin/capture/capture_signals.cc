@@ -1,5 +1,7 @@
 #include "capture/capture_signals.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace vorn {
@@ -24,7 +26,10 @@ int CaptureSignals::Take(const sigset_t& set, const timespec* timeout) {
     } while (signalNumber < 0 && errno == EINTR);
   }
   if (signalNumber < 0) return -1;
-  if (IsCommand(signalNumber) && info.si_code != SI_TKILL) return 0;
+  // Sent by a process (si_code SI_USER, SI_TKILL, ...), and by this one;
+  // the kernel's own (a child's exit, a terminal's interrupt) are not.
+  const bool sentByUs = info.si_code <= 0 && info.si_pid == getpid();
+  if (IsCommand(signalNumber) && !sentByUs) return 0;
   return signalNumber;
 }
 

@@ -9,11 +9,11 @@ namespace vorn {
 // The signals a capture thread waits for, in the order that makes sense of
 // them.
 //
-// SIGINT, SIGUSR2, SIGUSR1 and SIGCHLD are commands only when they were sent
-// to the thread itself (pthread_kill). The same signals sent to the process
-// (a child's exit, an interrupt from a terminal) may land on a thread that
-// waits for them, and are then no command: Next returns 0 for them. SIGIO
-// counts from anyone; it only asks for a read.
+// SIGINT, SIGUSR2, SIGUSR1 and SIGCHLD are commands only when this process
+// sent them (pthread_kill). The kernel's own (a child's exit, an interrupt
+// from a terminal) and those of other processes reach the whole process,
+// may land on a thread that waits for them, and are then no command: Next
+// returns 0 for them. SIGIO counts from anyone; it only asks for a read.
 //
 // The kernel hands out pending signals lowest number first, which would
 // take an end request (SIGUSR1) before a stop request (SIGUSR2) sent just

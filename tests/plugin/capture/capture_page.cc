@@ -2,9 +2,10 @@
 
 #include <openssl/rsa.h>
 
+#include <chrono>
+
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "instance/plugin_instance.h"
 #include "module/control_signals.h"
@@ -27,16 +28,6 @@ std::string EventName(const std::string& url) {
 }
 
 }  // namespace
-
-void WaitUntil(const std::function<bool()>& condition, const std::string& what) {
-  const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      throw std::runtime_error("timed out waiting until " + what);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
 
 CapturePage::CapturePage(InProcessPlugin& plugin, uint64_t captureMode,
                          host::ElementParams extra)

@@ -3,8 +3,6 @@
 
 #include <signal.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,16 +10,9 @@
 #include "edit_core/password_edit_core.h"
 #include "in_process_plugin.h"
 #include "page.h"
+#include "patience.h"
 
 namespace vorn::test {
-
-// How long a test waits for something that must happen; far beyond what
-// any of it takes, so that only a fault reaches it.
-inline constexpr std::chrono::seconds kPatience{20};
-
-// WaitUntil checks `condition` until it holds and throws when it has not
-// within kPatience; `what` names it in the message.
-void WaitUntil(const std::function<bool()>& condition, const std::string& what);
 
 // An element of a page in the linked-in plug-in, its edit core set to a
 // capture mode, with what capture tests look at: the core, the page events
