@@ -92,11 +92,10 @@ void CKeyboardCapture::SignalUngrab() {
 bool CKeyboardCapture::StopThread() {
   if (!started_) return true;
   timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  clock_gettime(CLOCK_REALTIME, &deadline);
   deadline.tv_sec += 1;
   pthread_kill(thread_, SIGUSR1);
-  const bool joined = pthread_clockjoin_np(thread_, nullptr, CLOCK_MONOTONIC,
-                                           &deadline) == 0;
+  const bool joined = pthread_timedjoin_np(thread_, nullptr, &deadline) == 0;
   started_ = false;
   {
     std::lock_guard<CoreGate> entry(*gate_);

@@ -139,7 +139,7 @@ TEST(CaptureXKeyPress, KeysTypeRemoveOrFireEvents) {
 
 // Events that a thread other than the browser's raises reach the page only
 // when the browser runs the calls queued for it, and then in order.
-TEST(CaptureEvents, EventsFromAnotherThreadArriveOnTheBrowsersThread) {
+TEST(ConcurrentCaptureEvents, EventsFromAnotherThreadArriveOnTheBrowsersThread) {
   test::InProcessPlugin plugin;
   CapturePage page(plugin, kCaptureXGrab);
   CPasswordEditCore& core = page.core();
@@ -156,7 +156,7 @@ TEST(CaptureEvents, EventsFromAnotherThreadArriveOnTheBrowsersThread) {
   EXPECT_EQ(page.Length(), 1);
 }
 
-TEST(CaptureEvents, EventsQueuedForADestroyedInstanceAreDropped) {
+TEST(ConcurrentCaptureEvents, EventsQueuedForADestroyedInstanceAreDropped) {
   test::InProcessPlugin plugin;
   CapturePage gone(plugin, kCaptureXGrab);
   CapturePage kept(plugin, kCaptureXGrab);
