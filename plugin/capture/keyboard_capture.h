@@ -56,7 +56,6 @@ class CKeyboardCapture {
   // ends: the caller must let go of it without freeing it.
   bool StopThread();
 
-  bool isXGrab() const { return isXGrab_ != 0; }
   // thread is the capture thread, valid while the thread runs.
   pthread_t thread() const { return thread_; }
 
