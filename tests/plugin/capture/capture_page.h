@@ -50,8 +50,9 @@ class CapturePage {
 
  private:
   InProcessPlugin& plugin_;
-  std::unique_ptr<host::Page> page_;
+  // Before the page: its core keeps a pointer to the set.
   sigset_t controlSignals_{};
+  std::unique_ptr<host::Page> page_;
   size_t seenEvents_ = 0;
 };
 
