@@ -27,6 +27,10 @@ set(OPENSSL_SSL_LIBRARY
 include_directories(SYSTEM
     ${VORN_ARM64_PACKAGES}/usr/include/aarch64-linux-gnu)
 set(CMAKE_BUILD_RPATH ${VORN_ARM64_PACKAGES}/usr/lib/aarch64-linux-gnu)
+# As DT_RPATH rather than DT_RUNPATH, the folder also serves the unpacked
+# libraries' own dependencies (Xlib's libxcb and what it needs).
+set(CMAKE_EXE_LINKER_FLAGS_INIT -Wl,--disable-new-dtags)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -Wl,--disable-new-dtags)
 
 set(CMAKE_FIND_ROOT_PATH ${VORN_TARGET_ROOT} ${VORN_ARM64_PACKAGES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "capture/keyboard_capture.h"
+#include "capture/page_event_relay.h"
 #include "copy_to_new_buffer.h"
 #include "machine_info/machine_info.h"
 #include "regex/extended_regex.h"
@@ -31,14 +33,24 @@ int32_t ValidateIfSet(const std::unique_ptr<char[]>& pattern) {
 
 }  // namespace
 
-CPasswordEditCore::CPasswordEditCore() { std::setlocale(LC_COLLATE, "C"); }
+CPasswordEditCore::CPasswordEditCore()
+    : gate_(std::make_shared<CoreGate>(this)),
+      pluginThread_(std::this_thread::get_id()) {
+  std::setlocale(LC_COLLATE, "C");
+}
 
-CPasswordEditCore::~CPasswordEditCore() = default;
+CPasswordEditCore::~CPasswordEditCore() {
+  gate_->Close();
+  StopKeyboardCapture();
+  UnregisterRelayedPageEvents(relayToken_);
+}
 
 int32_t CPasswordEditCore::Init(const EditCoreInitRecord& record) {
   if (record.eventSink != nullptr) {
     eventSink_.owner = record.eventSink->owner;
     eventSink_.fire = record.eventSink->fire;
+    UnregisterRelayedPageEvents(relayToken_);
+    relayToken_ = RegisterRelayedPageEvents(eventSink_);
   }
   signalSet_ = record.signalSet;
   handle_ = record.handle;
@@ -69,14 +81,22 @@ int32_t CPasswordEditCore::OnInputChar(int64_t, const char* text) {
   if (text == nullptr) return result::kOk;
   const auto first = static_cast<unsigned char>(text[0]);
   if (first == kBackspace) {
-    const int32_t countBefore = CharacterCount();
-    if (buffer_ && buffer_->RemoveLast() >= 0 && countBefore > 0) {
-      FireEvent(kKeyPressSuccess);
-    }
+    RemoveLastChar();
   } else if (first != 0) {
-    if (AddChars(text, 1) >= 0) FireEvent(kKeyPressSuccess);
+    TypeChar(text);
   }
   return result::kOk;
+}
+
+void CPasswordEditCore::TypeChar(const char* c) {
+  if (AddChars(c, 1) >= 0) FireEvent(kKeyPressSuccess);
+}
+
+void CPasswordEditCore::RemoveLastChar() {
+  const int32_t countBefore = CharacterCount();
+  if (buffer_ && buffer_->RemoveLast() >= 0 && countBefore > 0) {
+    FireEvent(kKeyPressSuccess);
+  }
 }
 
 int32_t CPasswordEditCore::AddChars(const char* chars, int32_t n) {
@@ -113,6 +133,10 @@ bool CPasswordEditCore::CheckLength(int32_t min, int32_t max) const {
 
 void CPasswordEditCore::FireEvent(int32_t type) {
   if (eventSink_.owner == nullptr || eventSink_.fire == nullptr) return;
+  if (std::this_thread::get_id() != pluginThread_) {
+    PostRelayedPageEvent(relayToken_, type);
+    return;
+  }
   eventSink_.eventType = type;
   eventSink_.fire(&eventSink_);
 }

@@ -6,14 +6,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "buffer/protected_password_buffer.h"
+#include "edit_core/core_gate.h"
 #include "edit_core/edit_core_init_record.h"
 #include "edit_core/page_event_sink.h"
 #include "envelope/envelope.h"
 #include "memory/wiping_buffer.h"
 
 namespace vorn {
+
+class CKeyboardCapture;
+
+// The flags of CPasswordEditCore::OnCaptureStop.
+inline constexpr uint32_t kCaptureClearText = 0x01;
+inline constexpr uint32_t kCaptureStayActive = 0x10;
+inline constexpr uint32_t kCaptureClearAtEnd = 0x100;
 
 // The per-instance front end of the password: applies the input policy (a
 // maximum length and a per-character pattern) to each character, turns a
@@ -23,13 +32,19 @@ namespace vorn {
 //
 // Before Init creates the protected buffer, the read operations and the
 // append and removal steps answer kNotReady, and counts are 0.
+//
+// A keystroke-capture thread may feed the core while the browser's thread
+// uses it: each entry from either side holds the core's gate, and page
+// events raised off the browser's thread reach the page on that thread.
 class CPasswordEditCore {
  public:
   // Sets the collation locale to "C" for the whole process, so that ranges
-  // such as [!-~] in the patterns cover bytes in ASCII order.
+  // such as [!-~] in the patterns cover bytes in ASCII order. The
+  // constructing thread is taken as the browser's plug-in thread.
   CPasswordEditCore();
   CPasswordEditCore(const CPasswordEditCore&) = delete;
   CPasswordEditCore& operator=(const CPasswordEditCore&) = delete;
+  // Closes the gate and stops a capture that still runs.
   ~CPasswordEditCore();
 
   // Init takes the sink, the signal set and the capture words from
@@ -115,22 +130,81 @@ class CPasswordEditCore {
   // nothing sets, so no event reaches the page.
   void FireSecondEvent(int32_t type);
 
+  // gate is the lock that every entry into the core holds.
+  std::shared_ptr<CoreGate> gate() const { return gate_; }
+  const sigset_t* signalSet() const { return signalSet_; }
+
+  // StartKeyboardCapture starts a capture thread of the capture mode, with
+  // the owner handle as the device's control argument. It returns 0,
+  // kOutOfMemory, kBadCaptureMode, the mapped error of pthread_create, or
+  // kNotReady while a capture is already there.
+  int32_t StartKeyboardCapture();
+  // StopKeyboardCapture releases the device or keyboard, ends the capture
+  // thread and frees the capture; a thread that has not ended within a
+  // second is left to free it itself, cut off from the core.
+  void StopKeyboardCapture();
+  // OnCaptureExit is the end of a capture thread: the text is cleared when
+  // clearing at the end is on, and the core becomes inactive. Returns 0.
+  int32_t OnCaptureExit();
+  // OnCaptureStop turns clearing at the end on or off by kCaptureClearAtEnd
+  // of `flags`. With that flag the text is cleared and the core becomes
+  // inactive; otherwise kCaptureClearText clears the text, and the core
+  // becomes inactive unless kCaptureStayActive is set. Returns 0.
+  int32_t OnCaptureStop(uint32_t flags);
+  // OnCaptureEnd clears the text when clearing at the end is on (and then
+  // takes `stayActive` as 0), or else when `clearText` is 1; the core
+  // becomes inactive when `stayActive` is 0.
+  void OnCaptureEnd(int32_t stayActive, int32_t clearText);
+  // OnXKeyPress takes one X key press, given by its X key code and modifier
+  // state: Backspace removes the last character, Tab and Enter fire
+  // "PressTab" and "PressEnter", any other key with a character is typed
+  // under the input policy. Returns 0.
+  int32_t OnXKeyPress(uint32_t keycode, uint32_t state);
+
+  // OnFocusSet marks the field focused and fires "FocusSet"; OnFocusKill
+  // and FireFocusKill mark it unfocused and fire "FocusKill";
+  // OnFocusRestore does what OnFocusSet does, while the core is active.
+  void OnFocusSet();
+  void OnFocusKill();
+  void OnFocusRestore();
+  void FireFocusKill();
+
+  bool focused() const { return focused_ != 0; }
+  // active is true until a capture thread has ended or been stopped.
+  bool active() const { return active_ != 0; }
+
  private:
   int32_t CreateProtectedBuffer();
   int32_t CharacterCount() const;
   void FireEvent(int32_t type);
+  // TypeChar appends the character at `c` under the input policy and fires
+  // "KeyPressSuccess" when it was taken.
+  void TypeChar(const char* c);
+  // RemoveLastChar drops the last character and fires "KeyPressSuccess"
+  // when there was one.
+  void RemoveLastChar();
 
   uint64_t handle_ = 0;
+  int32_t focused_ = 0;
   uint64_t ownerHandle_ = 0;
   uint64_t captureMode_ = 1;
+  int32_t clearOnCaptureEnd_ = 0;
+  int32_t active_ = 1;
   int32_t maxLength_ = 8;
   // Null means every character is allowed.
   std::unique_ptr<char[]> restrictRegExp_;
   std::unique_ptr<char[]> intensityRegExp_;
+  std::unique_ptr<CKeyboardCapture> capture_;
   PageEventSink eventSink_{};
   PageEventSink secondEventSink_{};
   const sigset_t* signalSet_ = nullptr;
+  int32_t capsLockOn_ = 0;
   std::unique_ptr<CProtectedPasswordBuffer> buffer_;
+  std::shared_ptr<CoreGate> gate_;
+  std::thread::id pluginThread_;
+  // The token of the core's sink for events raised on a capture thread; 0
+  // while the core has no sink.
+  uint64_t relayToken_ = 0;
 };
 
 }  // namespace vorn

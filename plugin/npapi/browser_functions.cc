@@ -37,6 +37,7 @@ NPError StoreBrowserFunctions(const NPNetscapeFuncs* browser) {
             &NPNetscapeFuncs::reloadplugins);
   CopySlots(*browser, copy, &NPNetscapeFuncs::geturlnotify,
             &NPNetscapeFuncs::setexception);
+  copy.pluginthreadasynccall = browser->pluginthreadasynccall;
   g_browser = copy;
   return NPERR_NO_ERROR;
 }
@@ -212,6 +213,12 @@ void NPN_ReleaseVariantValue(NPVariant* variant) {
 
 void NPN_SetException(NPObject* obj, const NPUTF8* message) {
   g_browser.setexception(obj, message);
+}
+
+void NPN_PluginThreadAsyncCall(NPP instance, void (*func)(void*),
+                               void* userData) {
+  if (g_browser.pluginthreadasynccall == nullptr) return;
+  g_browser.pluginthreadasynccall(instance, func, userData);
 }
 
 }  // namespace vorn

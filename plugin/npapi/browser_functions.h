@@ -13,8 +13,10 @@
 namespace vorn {
 
 // StoreBrowserFunctions checks `browser` and keeps a copy of it: its `size`
-// and `version` and the slots geturl..reloadplugins and
-// geturlnotify..setexception; all other slots of the copy are null. It
+// and `version`, the slots geturl..reloadplugins and
+// geturlnotify..setexception, and pluginthreadasynccall, through which the
+// capture threads reach the browser's thread; all other slots of the copy
+// are null. It
 // returns NPERR_INVALID_FUNCTABLE_ERROR for a null or too short table and
 // NPERR_INCOMPATIBLE_VERSION_ERROR for a major version other than 0, and
 // then leaves the copy as it was.
@@ -81,6 +83,13 @@ bool NPN_HasProperty(NPP npp, NPObject* obj, NPIdentifier propertyName);
 bool NPN_HasMethod(NPP npp, NPObject* obj, NPIdentifier methodName);
 void NPN_ReleaseVariantValue(NPVariant* variant);
 void NPN_SetException(NPObject* obj, const NPUTF8* message);
+
+// NPN_PluginThreadAsyncCall asks the browser to call `func` with `userData`
+// on its plug-in thread, later; unlike every other wrapper it may be called
+// from any thread. A browser without the function is not called, and
+// `func` then never runs.
+void NPN_PluginThreadAsyncCall(NPP instance, void (*func)(void*),
+                               void* userData);
 
 }  // namespace vorn
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "copy_to_new_buffer.h"
 #include "encoding/base64.h"
@@ -74,6 +75,10 @@ bool Object::Invoke(NPIdentifier name, const NPVariant* args,
   if (core == nullptr) return false;
   const Method* method = FindMethod(name);
   if (method == nullptr) return false;
+  // A capture thread may be feeding the core; the copy keeps the gate alive
+  // should the page's script destroy the instance from inside the call.
+  const std::shared_ptr<CoreGate> gate = core->gate();
+  std::lock_guard<CoreGate> entry(*gate);
   return (this->*method->handler)(*core, args, argCount, result);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "browser.h"
 
 namespace vorn {
@@ -68,6 +70,43 @@ TEST(BrowserFunctions, ARefusedTableLeavesTheStoredCopyAlone) {
   EXPECT_EQ(StoreBrowserFunctions(&shortOld), NPERR_INVALID_FUNCTABLE_ERROR);
   EXPECT_EQ(NPN_GetURLNotify(nullptr, "u", "t", nullptr), NPERR_NO_ERROR);
   EXPECT_EQ(Calls(browser, "geturlnotify"), 1);
+}
+
+struct AsyncRun {
+  int runs = 0;
+  std::thread::id thread;
+};
+
+void RecordRun(void* data) {
+  auto* run = static_cast<AsyncRun*>(data);
+  ++run->runs;
+  run->thread = std::this_thread::get_id();
+}
+
+// The one browser function a capture thread calls: it is copied, reaches
+// the browser from any thread, and the browser runs the call on its own.
+TEST(BrowserFunctions, PluginThreadAsyncCallRunsOnTheBrowsersThread) {
+  host::Browser browser;
+  NPNetscapeFuncs table = browser.functions();
+  ASSERT_EQ(StoreBrowserFunctions(&table), NPERR_NO_ERROR);
+  AsyncRun run;
+  std::thread other([&run] {
+    NPN_PluginThreadAsyncCall(nullptr, RecordRun, &run);
+    NPN_GetStringIdentifier("x");  // any other function: refused there
+  });
+  other.join();
+  EXPECT_EQ(run.runs, 0);
+  EXPECT_EQ(browser.off_thread_calls(), 1);
+  EXPECT_EQ(browser.RunAsyncCalls(), 1u);
+  EXPECT_EQ(run.runs, 1);
+  EXPECT_EQ(run.thread, std::this_thread::get_id());
+  EXPECT_EQ(Calls(browser, "pluginthreadasynccall"), 1);
+
+  table.pluginthreadasynccall = nullptr;
+  ASSERT_EQ(StoreBrowserFunctions(&table), NPERR_NO_ERROR);
+  NPN_PluginThreadAsyncCall(nullptr, RecordRun, &run);
+  EXPECT_EQ(browser.RunAsyncCalls(), 0u);
+  EXPECT_EQ(run.runs, 1);
 }
 
 }  // namespace

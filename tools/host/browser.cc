@@ -47,44 +47,56 @@ struct Unexpected;
 template <size_t kSlot, typename Result, typename... Args>
 struct Unexpected<kSlot, Result (*)(Args...)> {
   static Result Call(Args...) {
-    Browser::Current().RecordUnexpected(kSlotNames[kSlot]);
+    if (Browser::Current().Admit(kSlotNames[kSlot])) {
+      Browser::Current().RecordUnexpected(kSlotNames[kSlot]);
+    }
     return Result();
   }
 };
 
 NPIdentifier TableGetStringIdentifier(const NPUTF8* name) {
-  Browser::Current().CountCall(kSlotNames[k_getstringidentifier]);
+  if (!Browser::Current().Admit(kSlotNames[k_getstringidentifier])) {
+    return nullptr;
+  }
   return Browser::Current().Identifier(name);
 }
 
 void* TableMemAlloc(uint32_t size) {
-  Browser::Current().CountCall(kSlotNames[k_memalloc]);
+  if (!Browser::Current().Admit(kSlotNames[k_memalloc])) return nullptr;
   return Browser::Current().Allocate(size);
 }
 
 void TableMemFree(void* block) {
-  Browser::Current().CountCall(kSlotNames[k_memfree]);
+  if (!Browser::Current().Admit(kSlotNames[k_memfree])) return;
   Browser::Current().Free(block);
 }
 
 NPObject* TableCreateObject(NPP npp, NPClass* aClass) {
-  Browser::Current().CountCall(kSlotNames[k_createobject]);
+  if (!Browser::Current().Admit(kSlotNames[k_createobject])) return nullptr;
   return Browser::Current().CreateObject(npp, aClass);
 }
 
 NPObject* TableRetainObject(NPObject* object) {
-  Browser::Current().CountCall(kSlotNames[k_retainobject]);
+  if (!Browser::Current().Admit(kSlotNames[k_retainobject])) return nullptr;
   return Browser::Current().RetainObject(object);
 }
 
 void TableReleaseObject(NPObject* object) {
-  Browser::Current().CountCall(kSlotNames[k_releaseobject]);
+  if (!Browser::Current().Admit(kSlotNames[k_releaseobject])) return;
   Browser::Current().ReleaseObject(object);
 }
 
 NPError TableGetURL(NPP instance, const char* url, const char* target) {
-  Browser::Current().CountCall(kSlotNames[k_geturl]);
+  if (!Browser::Current().Admit(kSlotNames[k_geturl])) {
+    return NPERR_GENERIC_ERROR;
+  }
   return Browser::Current().GetURL(instance, url, target);
+}
+
+// Any thread: the call is counted when it runs or is dropped.
+void TablePluginThreadAsyncCall(NPP instance, void (*func)(void*),
+                                void* userData) {
+  Browser::Current().QueueAsyncCall(AsyncCall{instance, func, userData});
 }
 
 }  // namespace
@@ -107,6 +119,7 @@ Browser::Browser() {
   functions_.retainobject = TableRetainObject;
   functions_.releaseobject = TableReleaseObject;
   functions_.geturl = TableGetURL;
+  functions_.pluginthreadasynccall = TablePluginThreadAsyncCall;
 }
 
 Browser::~Browser() {
@@ -119,8 +132,16 @@ Browser& Browser::Current() {
   return *g_current;
 }
 
-void Browser::RecordUnexpected(const char* slot) {
+bool Browser::Admit(const char* slot) {
+  if (std::this_thread::get_id() != thread_) {
+    ++offThreadCalls_;
+    return false;
+  }
   CountCall(slot);
+  return true;
+}
+
+void Browser::RecordUnexpected(const char* slot) {
   unexpected_.emplace_back(slot);
 }
 
@@ -192,6 +213,46 @@ void Browser::ReleaseVariantValue(NPVariant* variant) {
   }
   variant->type = NPVariantType_Void;
   variant->value.objectValue = nullptr;
+}
+
+void Browser::QueueAsyncCall(const AsyncCall& call) {
+  {
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    asyncCalls_.push_back(call);
+  }
+  asyncQueued_.notify_all();
+}
+
+size_t Browser::RunAsyncCalls() {
+  std::deque<AsyncCall> calls;
+  {
+    std::lock_guard<std::mutex> lock(asyncMutex_);
+    calls.swap(asyncCalls_);
+  }
+  for (const AsyncCall& call : calls) {
+    if (Admit(kSlotNames[k_pluginthreadasynccall])) call.func(call.userData);
+  }
+  return calls.size();
+}
+
+size_t Browser::WaitForAsyncCalls(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock<std::mutex> lock(asyncMutex_);
+    asyncQueued_.wait_for(lock, timeout, [this] { return !asyncCalls_.empty(); });
+  }
+  return RunAsyncCalls();
+}
+
+void Browser::DropAsyncCalls(NPP instance) {
+  std::lock_guard<std::mutex> lock(asyncMutex_);
+  for (auto call = asyncCalls_.begin(); call != asyncCalls_.end();) {
+    if (call->instance == instance) {
+      CountCall(kSlotNames[k_pluginthreadasynccall]);
+      call = asyncCalls_.erase(call);
+    } else {
+      ++call;
+    }
+  }
 }
 
 NPError Browser::GetURL(NPP instance, const char* url, const char* target) {

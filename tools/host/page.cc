@@ -132,6 +132,7 @@ ScriptResult Page::InvokeDefault() {
 NPError Page::Destroy() {
   if (!npp_) return NPERR_NO_ERROR;
   const NPError error = plugin_.destroy(npp_.get(), nullptr);
+  browser_.DropAsyncCalls(npp_.get());
   npp_.reset();
   return error;
 }

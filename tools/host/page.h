@@ -78,9 +78,9 @@ class Page {
   // before a call; false without an object.
   bool HasMethod(const std::string& method);
   ScriptResult InvokeDefault();
-  // Destroy ends the instance (NPP_Destroy) and frees its NPP, as a
-  // browser does; the page may still hold the object, as a page's script
-  // can.
+  // Destroy ends the instance (NPP_Destroy), drops the calls still queued
+  // for it and frees its NPP, as a browser does; the page may still hold
+  // the object, as a page's script can.
   NPError Destroy();
   // ReleaseObject drops the page's reference to the object.
   void ReleaseObject();
