@@ -10,7 +10,9 @@
 // X509_CRL_sign and X509_verify reach the same Z through the SM2 method
 // (ext/sm2_pkey.h); these two are for structures that have no stock
 // function of their own. Errors are reported under the historical function
-// codes 220 (signing) and 197 (verification) of the ASN.1 library.
+// codes 220 (signing) and 197 (verification) of the ASN.1 library. Call
+// them qualified: argument-dependent lookup also finds the library's
+// functions of the same names.
 namespace ext {
 
 // ASN1_item_sign_ctx signs the DER of `data`, an `it` structure, with the

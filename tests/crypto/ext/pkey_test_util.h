@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "peer.h"
 #include "tests/crypto/gm/sm2_test_util.h"
 
 namespace ext::test {
@@ -19,9 +20,6 @@ using gm::test::ErrorEntry;
 using gm::test::Sm2Nid;
 using gm::test::Sm2TestNid;
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
 struct PkeyCtxFree {
   void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
 };
@@ -31,7 +29,7 @@ struct MdCtxFree {
 struct EcKeyFree {
   void operator()(EC_KEY* p) const;
 };
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
+using Pkey = vorn::test::UniquePkey;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 using EcKey = std::unique_ptr<EC_KEY, EcKeyFree>;
