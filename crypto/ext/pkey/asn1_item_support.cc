@@ -11,8 +11,8 @@ int signature_key_type(const EVP_PKEY* pkey) {
 }
 
 ItemDer::ItemDer(const void* data, const ASN1_ITEM* it)
-    : length_(ASN1_item_i2d(static_cast<const ASN1_VALUE*>(data), &bytes_,
-                            it)) {}
+    : length_(
+          ASN1_item_i2d(static_cast<const ASN1_VALUE*>(data), &bytes_, it)) {}
 
 ItemDer::~ItemDer() { OPENSSL_clear_free(bytes_, ok() ? size() : 0); }
 

@@ -18,7 +18,8 @@ namespace {
 size_t der_bound(size_t mlen) {
   const int integer = ASN1_object_size(0, 33, V_ASN1_INTEGER);
   const int hash = ASN1_object_size(0, 32, V_ASN1_OCTET_STRING);
-  const int c2 = ASN1_object_size(0, static_cast<int>(mlen), V_ASN1_OCTET_STRING);
+  const int c2 =
+      ASN1_object_size(0, static_cast<int>(mlen), V_ASN1_OCTET_STRING);
   return size_t(ASN1_object_size(1, 2 * integer + hash + c2, V_ASN1_SEQUENCE));
 }
 

@@ -17,8 +17,7 @@ constexpr int kCoordinateLength = 32;
 Sm2CipherPtr sm2_cipher_from_c1c2c3(const unsigned char* raw, size_t mlen) {
   Sm2CipherPtr cipher(SM2Cipher_new());
   const unsigned char* c2 = raw + gm::sm2::kC1Length;
-  if (!cipher ||
-      !BN_bin2bn(raw + 1, kCoordinateLength, cipher->XCoordinate) ||
+  if (!cipher || !BN_bin2bn(raw + 1, kCoordinateLength, cipher->XCoordinate) ||
       !BN_bin2bn(raw + 1 + kCoordinateLength, kCoordinateLength,
                  cipher->YCoordinate) ||
       !ASN1_OCTET_STRING_set(cipher->HASH, c2 + mlen, gm::sm2::kC3Length) ||
@@ -29,8 +28,8 @@ Sm2CipherPtr sm2_cipher_from_c1c2c3(const unsigned char* raw, size_t mlen) {
 
 OpensslBytes c1c2c3_from_sm2_cipher(const SM2Cipher* cipher, size_t* mlen) {
   const int c2_length = ASN1_STRING_length(cipher->cipherText);
-  if (ASN1_STRING_length(cipher->HASH) != gm::sm2::kC3Length ||
-      c2_length < 1 || c2_length > gm::SM2_MAX_MESSAGE_LENGTH)
+  if (ASN1_STRING_length(cipher->HASH) != gm::sm2::kC3Length || c2_length < 1 ||
+      c2_length > gm::SM2_MAX_MESSAGE_LENGTH)
     return nullptr;
   const size_t length = gm::SM2_CIPHERTEXT_OVERHEAD + size_t(c2_length);
   OpensslBytes raw(static_cast<unsigned char*>(OPENSSL_malloc(length)));

@@ -16,8 +16,7 @@ EVP_PKEY_METHOD* build_method() {
   EVP_PKEY_METHOD* method = EVP_PKEY_meth_new(EVP_PKEY_SM2, 0);
   if (method == nullptr) return nullptr;
   EVP_PKEY_meth_copy(method, EVP_PKEY_meth_find(EVP_PKEY_EC));
-  EVP_PKEY_meth_set_ctrl(method, pkey_ec_ctrl,
-                         pkey::stock_ec_slots().ctrl_str);
+  EVP_PKEY_meth_set_ctrl(method, pkey_ec_ctrl, pkey::stock_ec_slots().ctrl_str);
   EVP_PKEY_meth_set_sign(method, nullptr, pkey_ec_sign);
   EVP_PKEY_meth_set_verify(method, nullptr, pkey_ec_verify);
   EVP_PKEY_meth_set_encrypt(method, nullptr, pkey_ec_encrypt);

@@ -1,11 +1,12 @@
 // ext::ASN1_item_sign_ctx and ext::ASN1_item_verify over a structure that
 // has no stock signing function of its own (an X509_NAME).
+#include "ext/asn1_item.h"
+
 #include <gtest/gtest.h>
 #include <openssl/asn1err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include "ext/asn1_item.h"
 #include "gm/sm3.h"
 #include "pkey_test_util.h"
 
@@ -29,9 +30,9 @@ const ASN1_ITEM* NameItem() { return ASN1_ITEM_rptr(X509_NAME); }
 
 Name NewName(const char* common_name) {
   Name name(X509_NAME_new());
-  X509_NAME_add_entry_by_txt(name.get(), "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(common_name),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(
+      name.get(), "CN", MBSTRING_ASC,
+      reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   return name;
 }
 
@@ -55,7 +56,7 @@ Signed SignName(EVP_PKEY* key, const EVP_MD* md, X509_NAME* name) {
   MdCtx ctx(EVP_MD_CTX_new());
   if (EVP_DigestSignInit(ctx.get(), nullptr, md, nullptr, key) != 1) return s;
   s.result = ext::ASN1_item_sign_ctx(NameItem(), s.alg.get(), s.alg2.get(),
-                                s.sig.get(), name, ctx.get());
+                                     s.sig.get(), name, ctx.get());
   EXPECT_EQ(EVP_MD_CTX_get0_md(ctx.get()), nullptr);  // reset on every path
   return s;
 }
@@ -73,7 +74,8 @@ void ExpectError(int function_code, int reason) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().lib, ERR_LIB_ASN1);
   EXPECT_EQ(errors.back().reason, reason);
-  EXPECT_EQ(errors.back().data, "function code " + std::to_string(function_code));
+  EXPECT_EQ(errors.back().data,
+            "function code " + std::to_string(function_code));
 }
 
 TEST(Asn1Item, SignsAndVerifiesSm2WithZ) {
@@ -89,11 +91,11 @@ TEST(Asn1Item, SignsAndVerifiesSm2WithZ) {
   }
   const Bytes sig(ASN1_STRING_get0_data(s.sig.get()),
                   ASN1_STRING_get0_data(s.sig.get()) + s.result);
-  EXPECT_TRUE(Sm2Accepts(key.get(), sig, ZDigest(key.get(), NameDer(name.get())),
-                         Sm2Nid()));
+  EXPECT_TRUE(Sm2Accepts(key.get(), sig,
+                         ZDigest(key.get(), NameDer(name.get())), Sm2Nid()));
 
-  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(), name.get(),
-                             key.get()),
+  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
+                                  name.get(), key.get()),
             1);
   // The library's own function reaches the same Z through the method.
   EXPECT_EQ(::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(), name.get(),
@@ -104,14 +106,14 @@ TEST(Asn1Item, SignsAndVerifiesSm2WithZ) {
   BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
   Pkey provider_key(PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr));
   BIO_free(bio);
-  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(), name.get(),
-                             provider_key.get()),
+  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
+                                  name.get(), provider_key.get()),
             1);
 
   Name other = NewName("another name");
   DrainErrors();
-  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(), other.get(),
-                             key.get()),
+  EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
+                                  other.get(), key.get()),
             0);
   ExpectError(197, ERR_R_EVP_LIB);
 }
@@ -124,10 +126,12 @@ TEST(Asn1Item, OtherKeysSignAndVerifyAsTheLibraryDoes) {
     SCOPED_TRACE(EVP_PKEY_get0_type_name(key));
     const Signed s = SignName(key, EVP_sha256(), name.get());
     ASSERT_GT(s.result, 0);
-    EXPECT_EQ(OBJ_obj2nid(s.alg->algorithm),
-              key == p256.get() ? NID_ecdsa_with_SHA256
-                                : NID_sha256WithRSAEncryption);
-    EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(), name.get(), key), 1);
+    EXPECT_EQ(OBJ_obj2nid(s.alg->algorithm), key == p256.get()
+                                                 ? NID_ecdsa_with_SHA256
+                                                 : NID_sha256WithRSAEncryption);
+    EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
+                                    name.get(), key),
+              1);
   }
 }
 
@@ -137,8 +141,8 @@ TEST(Asn1Item, SigningFailuresCarryTheirReasons) {
   Signed s;
   MdCtx empty(EVP_MD_CTX_new());
   DrainErrors();
-  EXPECT_EQ(ext::ASN1_item_sign_ctx(NameItem(), s.alg.get(), nullptr, s.sig.get(),
-                               name.get(), empty.get()),
+  EXPECT_EQ(ext::ASN1_item_sign_ctx(NameItem(), s.alg.get(), nullptr,
+                                    s.sig.get(), name.get(), empty.get()),
             0);
   ExpectError(220, ASN1_R_CONTEXT_NOT_INITIALISED);
 
@@ -164,22 +168,25 @@ TEST(Asn1Item, VerificationThatCannotStartSaysWhy) {
     EVP_PKEY* key;
     int reason;
   } cases[] = {
-      {"no key", AlgorithmOf(NID_SM2_with_SM3), nullptr, ERR_R_PASSED_NULL_PARAMETER},
+      {"no key", AlgorithmOf(NID_SM2_with_SM3), nullptr,
+       ERR_R_PASSED_NULL_PARAMETER},
       {"not a signature algorithm", AlgorithmOf(NID_sha256), sm2_key.get(),
        ASN1_R_UNKNOWN_SIGNATURE_ALGORITHM},
       {"no digest in the algorithm", AlgorithmOf(NID_ED25519), sm2_key.get(),
        ASN1_R_UNKNOWN_SIGNATURE_ALGORITHM},
-      {"digest not available", AlgorithmOf(NID_md2WithRSAEncryption), sm2_key.get(),
-       ASN1_R_UNKNOWN_MESSAGE_DIGEST_ALGORITHM},
+      {"digest not available", AlgorithmOf(NID_md2WithRSAEncryption),
+       sm2_key.get(), ASN1_R_UNKNOWN_MESSAGE_DIGEST_ALGORITHM},
       {"SM2 algorithm, P-256 key", AlgorithmOf(NID_SM2_with_SM3), p256.get(),
        ASN1_R_WRONG_PUBLIC_KEY_TYPE},
-      {"ECDSA algorithm, SM2 key", AlgorithmOf(NID_ecdsa_with_SHA256), sm2_key.get(),
-       ASN1_R_WRONG_PUBLIC_KEY_TYPE},
+      {"ECDSA algorithm, SM2 key", AlgorithmOf(NID_ecdsa_with_SHA256),
+       sm2_key.get(), ASN1_R_WRONG_PUBLIC_KEY_TYPE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     DrainErrors();
-    EXPECT_EQ(ext::ASN1_item_verify(NameItem(), c.alg.get(), s.sig.get(), name.get(), c.key), -1);
+    EXPECT_EQ(ext::ASN1_item_verify(NameItem(), c.alg.get(), s.sig.get(),
+                                    name.get(), c.key),
+              -1);
     ExpectError(197, c.reason);
   }
 }

@@ -39,10 +39,12 @@ int Sign(EVP_PKEY* key, const Bytes& tbs, Bytes* sig) {
   PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
   if (!ctx || EVP_PKEY_sign_init(ctx.get()) != 1) return -100;
   size_t length = 0;
-  int result = EVP_PKEY_sign(ctx.get(), nullptr, &length, tbs.data(), tbs.size());
+  int result =
+      EVP_PKEY_sign(ctx.get(), nullptr, &length, tbs.data(), tbs.size());
   if (result != 1) return result;
   sig->assign(length, 0);
-  result = EVP_PKEY_sign(ctx.get(), sig->data(), &length, tbs.data(), tbs.size());
+  result =
+      EVP_PKEY_sign(ctx.get(), sig->data(), &length, tbs.data(), tbs.size());
   sig->resize(result == 1 ? length : 0);
   return result;
 }
@@ -50,7 +52,8 @@ int Sign(EVP_PKEY* key, const Bytes& tbs, Bytes* sig) {
 int Verify(EVP_PKEY* key, const Bytes& sig, const Bytes& tbs) {
   PkeyCtx ctx(EVP_PKEY_CTX_new(key, nullptr));
   if (!ctx || EVP_PKEY_verify_init(ctx.get()) != 1) return -100;
-  return EVP_PKEY_verify(ctx.get(), sig.data(), sig.size(), tbs.data(), tbs.size());
+  return EVP_PKEY_verify(ctx.get(), sig.data(), sig.size(), tbs.data(),
+                         tbs.size());
 }
 
 namespace {
@@ -88,9 +91,8 @@ namespace {
 
 void PublicPoint(EVP_PKEY* key, BIGNUM* x, BIGNUM* y) {
   const EC_KEY* ec = EVP_PKEY_get0_EC_KEY(key);
-  if (!EC_POINT_get_affine_coordinates(EC_KEY_get0_group(ec),
-                                       EC_KEY_get0_public_key(ec), x, y,
-                                       nullptr))
+  if (!EC_POINT_get_affine_coordinates(
+          EC_KEY_get0_group(ec), EC_KEY_get0_public_key(ec), x, y, nullptr))
     throw std::runtime_error("no public point");
 }
 

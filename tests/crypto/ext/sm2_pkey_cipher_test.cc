@@ -38,18 +38,21 @@ Bytes Message(size_t length) {
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (const Bytes& part : parts) out.insert(out.end(), part.begin(), part.end());
+  for (const Bytes& part : parts)
+    out.insert(out.end(), part.begin(), part.end());
   return out;
 }
 
 void SetHashLength(SM2Cipher* c, int length) {
-  Bytes hash(ASN1_STRING_get0_data(c->HASH), ASN1_STRING_get0_data(c->HASH) + 32);
+  Bytes hash(ASN1_STRING_get0_data(c->HASH),
+             ASN1_STRING_get0_data(c->HASH) + 32);
   hash.resize(size_t(length), 0xAB);
   ASN1_OCTET_STRING_set(c->HASH, hash.data(), length);
 }
 
 void FlipFirstByte(ASN1_OCTET_STRING* s) {
-  Bytes bytes(ASN1_STRING_get0_data(s), ASN1_STRING_get0_data(s) + ASN1_STRING_length(s));
+  Bytes bytes(ASN1_STRING_get0_data(s),
+              ASN1_STRING_get0_data(s) + ASN1_STRING_length(s));
   bytes[0] ^= 0x01;
   ASN1_OCTET_STRING_set(s, bytes.data(), int(bytes.size()));
 }
@@ -63,7 +66,8 @@ TEST_P(Sm2CipherCurveTest, SixteenBytesMakeTheDerSequenceAndComeBack) {
   ASSERT_EQ(Encrypt(key.get(), m, &der), 1);
   // The library's own parser sees two INTEGERs and two OCTET STRINGs.
   const unsigned char* p = der.data();
-  ASN1_SEQUENCE_ANY* items = d2i_ASN1_SEQUENCE_ANY(nullptr, &p, long(der.size()));
+  ASN1_SEQUENCE_ANY* items =
+      d2i_ASN1_SEQUENCE_ANY(nullptr, &p, long(der.size()));
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(p, der.data() + der.size());
   ASSERT_EQ(sk_ASN1_TYPE_num(items), 4);
@@ -71,8 +75,10 @@ TEST_P(Sm2CipherCurveTest, SixteenBytesMakeTheDerSequenceAndComeBack) {
   EXPECT_EQ(ASN1_TYPE_get(sk_ASN1_TYPE_value(items, 1)), V_ASN1_INTEGER);
   for (int i : {2, 3})
     ASSERT_EQ(ASN1_TYPE_get(sk_ASN1_TYPE_value(items, i)), V_ASN1_OCTET_STRING);
-  EXPECT_EQ(ASN1_STRING_length(sk_ASN1_TYPE_value(items, 2)->value.octet_string), 32);
-  EXPECT_EQ(ASN1_STRING_length(sk_ASN1_TYPE_value(items, 3)->value.octet_string), 16);
+  EXPECT_EQ(
+      ASN1_STRING_length(sk_ASN1_TYPE_value(items, 2)->value.octet_string), 32);
+  EXPECT_EQ(
+      ASN1_STRING_length(sk_ASN1_TYPE_value(items, 3)->value.octet_string), 16);
   sk_ASN1_TYPE_pop_free(items, ASN1_TYPE_free);
 
   Bytes back;
@@ -104,29 +110,35 @@ TEST(Sm2PkeyCipher, SizeQueriesAndShortBuffers) {
   PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   ASSERT_EQ(EVP_PKEY_encrypt_init(ctx.get()), 1);
   size_t bound = 0;
-  ASSERT_EQ(EVP_PKEY_encrypt(ctx.get(), nullptr, &bound, m.data(), m.size()), 1);
+  ASSERT_EQ(EVP_PKEY_encrypt(ctx.get(), nullptr, &bound, m.data(), m.size()),
+            1);
   // 30 81 92, then 02 21 x1, 02 21 y1, 04 20 C3 and 04 28 C2.
   EXPECT_EQ(bound, 40u + 109);
 
   Bytes out(bound, 0xEE);
   size_t length = 100;
   DrainErrors();
-  EXPECT_EQ(EVP_PKEY_encrypt(ctx.get(), out.data(), &length, m.data(), m.size()), -1);
+  EXPECT_EQ(
+      EVP_PKEY_encrypt(ctx.get(), out.data(), &length, m.data(), m.size()), -1);
   EXPECT_EQ(out, Bytes(bound, 0xEE));
   auto errors = DrainErrors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].reason, EC_R_BUFFER_TOO_SMALL);
 
   length = bound;
-  ASSERT_EQ(EVP_PKEY_encrypt(ctx.get(), out.data(), &length, m.data(), m.size()), 1);
+  ASSERT_EQ(
+      EVP_PKEY_encrypt(ctx.get(), out.data(), &length, m.data(), m.size()), 1);
   const Bytes der(out.begin(), out.begin() + length);
 
   ASSERT_EQ(EVP_PKEY_decrypt_init(ctx.get()), 1);
-  ASSERT_EQ(EVP_PKEY_decrypt(ctx.get(), nullptr, &length, der.data(), der.size()), 1);
+  ASSERT_EQ(
+      EVP_PKEY_decrypt(ctx.get(), nullptr, &length, der.data(), der.size()), 1);
   EXPECT_EQ(length, m.size());
   Bytes plain(m.size(), 0xEE);
   length = m.size() - 1;
-  EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), plain.data(), &length, der.data(), der.size()), -1);
+  EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), plain.data(), &length, der.data(),
+                             der.size()),
+            -1);
   EXPECT_EQ(plain, Bytes(m.size(), 0xEE));
   errors = DrainErrors();
   ASSERT_EQ(errors.size(), 1u);
@@ -150,17 +162,24 @@ TEST(Sm2PkeyCipher, DecryptionRefusesWhatIsNotAuthenticCipherText) {
     Bytes der;
     EVP_PKEY* key;
   } cases[] = {
-      {"HASH of 31 bytes", changed([](SM2Cipher* c) { SetHashLength(c, 31); }), key.get()},
-      {"HASH of 33 bytes", changed([](SM2Cipher* c) { SetHashLength(c, 33); }), key.get()},
-      {"HASH changed", changed([](SM2Cipher* c) { FlipFirstByte(c->HASH); }), key.get()},
-      {"cipherText changed", changed([](SM2Cipher* c) { FlipFirstByte(c->cipherText); }), key.get()},
-      {"empty cipherText",
-       changed([](SM2Cipher* c) { ASN1_OCTET_STRING_set(c->cipherText, nullptr, 0); }),
+      {"HASH of 31 bytes", changed([](SM2Cipher* c) { SetHashLength(c, 31); }),
+       key.get()},
+      {"HASH of 33 bytes", changed([](SM2Cipher* c) { SetHashLength(c, 33); }),
+       key.get()},
+      {"HASH changed", changed([](SM2Cipher* c) { FlipFirstByte(c->HASH); }),
+       key.get()},
+      {"cipherText changed",
+       changed([](SM2Cipher* c) { FlipFirstByte(c->cipherText); }), key.get()},
+      {"empty cipherText", changed([](SM2Cipher* c) {
+         ASN1_OCTET_STRING_set(c->cipherText, nullptr, 0);
+       }),
        key.get()},
       {"x1 moved off the curve",
-       changed([](SM2Cipher* c) { BN_add_word(c->XCoordinate, 1); }), key.get()},
+       changed([](SM2Cipher* c) { BN_add_word(c->XCoordinate, 1); }),
+       key.get()},
       {"x1 above 256 bits",
-       changed([](SM2Cipher* c) { BN_set_bit(c->XCoordinate, 256); }), key.get()},
+       changed([](SM2Cipher* c) { BN_set_bit(c->XCoordinate, 256); }),
+       key.get()},
       {"cut short", Bytes(good.begin(), good.end() - 1), key.get()},
       {"not DER", Bytes(good.begin() + 2, good.end()), key.get()},
       {"another key", good, other.get()},
@@ -173,7 +192,9 @@ TEST(Sm2PkeyCipher, DecryptionRefusesWhatIsNotAuthenticCipherText) {
     ASSERT_EQ(EVP_PKEY_decrypt_init(ctx.get()), 1);
     Bytes out(64, 0xEE);
     size_t length = out.size();
-    EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out.data(), &length, c.der.data(), c.der.size()), -1);
+    EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out.data(), &length, c.der.data(),
+                               c.der.size()),
+              -1);
     EXPECT_EQ(out, Bytes(64, 0xEE));
   }
 }
@@ -192,10 +213,13 @@ TEST(Sm2Cipher, IntegersAreEncodedMinimally) {
   ASN1_OCTET_STRING_set(cipher->HASH, c3.data(), 32);
   ASN1_OCTET_STRING_set(cipher->cipherText, c2.data(), 2);
 
-  const Bytes expected =
-      Concat({{0x30, 0x6A, 0x02, 0x21, 0x00}, x, {0x02, 0x1F},
-              Bytes(y.begin() + 1, y.end()), {0x04, 0x20}, c3,
-              {0x04, 0x02, 0xC2, 0xC2}});
+  const Bytes expected = Concat({{0x30, 0x6A, 0x02, 0x21, 0x00},
+                                 x,
+                                 {0x02, 0x1F},
+                                 Bytes(y.begin() + 1, y.end()),
+                                 {0x04, 0x20},
+                                 c3,
+                                 {0x04, 0x02, 0xC2, 0xC2}});
   const Bytes der = Encode(cipher.get());
   EXPECT_EQ(der, expected);
 

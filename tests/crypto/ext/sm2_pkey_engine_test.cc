@@ -95,10 +95,14 @@ TEST(Sm2PkeyEngine, TheEnginesIdDecidesWhoSignsAndWhoVerifies) {
     bool engine_signs;
     bool engine_verifies;
   } cases[] = {
-      {"openssl ecdsa", false, false}, {"openssl ecdsa 2", false, false},
-      {"cavium", false, false},        {"cavium-nitrox", false, false},
-      {"pkcs11", true, false},         {"pkcs11-token", true, false},
-      {"cav", true, true},             {"openssl", true, true},
+      {"openssl ecdsa", false, false},
+      {"openssl ecdsa 2", false, false},
+      {"cavium", false, false},
+      {"cavium-nitrox", false, false},
+      {"pkcs11", true, false},
+      {"pkcs11-token", true, false},
+      {"cav", true, true},
+      {"openssl", true, true},
       {"hsm", true, true},
   };
   for (const auto& c : cases) {
@@ -143,7 +147,8 @@ TEST(Sm2PkeyEngine, AnEnginesSm2DecryptionFunctionDoesTheWholeJob) {
   const Bytes in = {1, 2, 3};
   unsigned char out[8];
   size_t length = sizeof(out);
-  EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out, &length, in.data(), in.size()), 42);
+  EXPECT_EQ(EVP_PKEY_decrypt(ctx.get(), out, &length, in.data(), in.size()),
+            42);
   EXPECT_EQ(last_call.ctx, ctx.get());
   EXPECT_EQ(last_call.out, out);
   EXPECT_EQ(last_call.outlen, &length);

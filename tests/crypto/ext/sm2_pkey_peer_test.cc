@@ -16,8 +16,8 @@ const std::string kDefaultId = " -pkeyopt distid:1234567812345678";
 class Sm2PkeyPeer : public ::testing::Test {
  protected:
   void SetUp() override {
-    key_ = Pkey(EVP_PKEY_new_SM2(
-        vorn::test::LoadFixturePrivateKey("sm2_test").get()));
+    key_ = Pkey(
+        EVP_PKEY_new_SM2(vorn::test::LoadFixturePrivateKey("sm2_test").get()));
     ASSERT_TRUE(key_);
     private_pem_ = vorn::test::FixtureKeyPath("sm2_test_private.pem");
     public_pem_ = dir_.Write("public.pem", PublicPem(key_.get()));
@@ -70,8 +70,8 @@ TEST_F(Sm2PkeyPeer, CommandsDigestSignatureVerifiesWithOurs) {
   ASSERT_EQ(EVP_DigestVerifyInit(ctx.get(), nullptr, gm::EVP_sm3(), nullptr,
                                  key_.get()),
             1);
-  EXPECT_EQ(EVP_DigestVerify(ctx.get(), sig.data(), sig.size(),
-                             message_.data(), message_.size()),
+  EXPECT_EQ(EVP_DigestVerify(ctx.get(), sig.data(), sig.size(), message_.data(),
+                             message_.size()),
             1);
 }
 
@@ -79,10 +79,10 @@ TEST_F(Sm2PkeyPeer, SignaturesOfARawDigestCrossBothWays) {
   const Bytes digest(32, 0xD1);
   Bytes ours;
   ASSERT_EQ(Sign(key_.get(), digest, &ours), 1);
-  EXPECT_EQ(Openssl("pkeyutl -verify -pubin -inkey " + public_pem_ + " -in " +
-                    Write("digest", digest) + " -sigfile " +
-                    Write("ours", ours)),
-            "Signature Verified Successfully\n");
+  EXPECT_EQ(
+      Openssl("pkeyutl -verify -pubin -inkey " + public_pem_ + " -in " +
+              Write("digest", digest) + " -sigfile " + Write("ours", ours)),
+      "Signature Verified Successfully\n");
 
   ASSERT_EQ(Openssl("pkeyutl -sign -inkey " + private_pem_ + " -in " +
                     dir_.File("digest") + " -out " + dir_.File("theirs")),

@@ -130,8 +130,8 @@ TEST(Sm2PkeyCtrl, AcceptsTheListedSignatureDigestsOnly) {
   Pkey key = NewSm2Key(Sm2Nid());
   PkeyCtx ctx(EVP_PKEY_CTX_new(key.get(), nullptr));
   ASSERT_EQ(EVP_PKEY_sign_init(ctx.get()), 1);
-  for (const EVP_MD* md : {EVP_sha1(), EVP_sha224(), EVP_sha256(),
-                           EVP_sha384(), EVP_sha512(), gm::EVP_sm3()}) {
+  for (const EVP_MD* md : {EVP_sha1(), EVP_sha224(), EVP_sha256(), EVP_sha384(),
+                           EVP_sha512(), gm::EVP_sm3()}) {
     SCOPED_TRACE(EVP_MD_get0_name(md));
     EXPECT_EQ(EVP_PKEY_CTX_set_signature_md(ctx.get(), md), 1);
     const EVP_MD* got = nullptr;

@@ -1,7 +1,8 @@
 // With the SM2 method installed and in use, the library's own answers for
 // P-256, RSA and its own SM2 keys are what they were before. A program of
 // its own, so that "before" really is before the first install.
-#define OPENSSL_SUPPRESS_DEPRECATED  // EVP_PKEY_meth_find, EVP_PKEY_meth_get_count
+#define OPENSSL_SUPPRESS_DEPRECATED  // EVP_PKEY_meth_find,
+                                     // EVP_PKEY_meth_get_count
 
 #include <gtest/gtest.h>
 #include <openssl/core_names.h>
@@ -92,7 +93,8 @@ Pkey Sm2KeyByName(EVP_PKEY* source) {
   OSSL_PARAM_BLD* bld = OSSL_PARAM_BLD_new();
   OSSL_PARAM_BLD_push_utf8_string(bld, OSSL_PKEY_PARAM_GROUP_NAME, "SM2", 0);
   OSSL_PARAM_BLD_push_BN(bld, OSSL_PKEY_PARAM_PRIV_KEY, d);
-  OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, pub, pub_length);
+  OSSL_PARAM_BLD_push_octet_string(bld, OSSL_PKEY_PARAM_PUB_KEY, pub,
+                                   pub_length);
   OSSL_PARAM* params = OSSL_PARAM_BLD_to_param(bld);
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "SM2", nullptr));
   EVP_PKEY* key = nullptr;
@@ -141,7 +143,8 @@ std::vector<std::string> Observe(const Fixed& f) {
   number("P-256 fresh signature", Sign(p256.get(), kDigest, &sig));
   number("P-256 fresh signature verifies", Verify(p256.get(), sig, kDigest));
   number("P-256 signature verifies", Verify(f.p256.get(), f.p256_sig, kDigest));
-  number("P-256 tampered signature", Verify(f.p256.get(), Tampered(f.p256_sig), kDigest));
+  number("P-256 tampered signature",
+         Verify(f.p256.get(), Tampered(f.p256_sig), kDigest));
   number("P-256 sign size query", SignQuery(f.p256.get()));
 
   number("RSA signature", Sign(f.rsa.get(), kDigest, &sig));
@@ -158,16 +161,19 @@ std::vector<std::string> Observe(const Fixed& f) {
   Pkey by_name = Sm2KeyByName(f.sm2.get());
   number("SM2 key from parameters by name", by_name != nullptr);
   for (EVP_PKEY* key : {f.sm2.get(), by_name.get()}) {
-    const std::string which = key == f.sm2.get() ? "SM2 PEM key " : "SM2 named key ";
+    const std::string which =
+        key == f.sm2.get() ? "SM2 PEM key " : "SM2 named key ";
     number(which + "signature verifies", Verify(key, f.sm2_sig, kDigest));
-    number(which + "tampered signature", Verify(key, Tampered(f.sm2_sig), kDigest));
+    number(which + "tampered signature",
+           Verify(key, Tampered(f.sm2_sig), kDigest));
     number(which + "sign size query", SignQuery(key));
     number(which + "fresh signature", Sign(key, kDigest, &sig));
     number(which + "fresh signature verifies", Verify(key, sig, kDigest));
     number(which + "decryption", Decrypt(key, f.sm2_cipher, &plain));
     note(which + "plain text", Hex(plain));
     number(which + "encrypt size query", EncryptQuery(key));
-    number(which + "digest signature verifies", DigestVerifySm3(key, f.sm2_digest_sig));
+    number(which + "digest signature verifies",
+           DigestVerifySm3(key, f.sm2_digest_sig));
     number(which + "fresh digest signature verifies",
            DigestVerifySm3(key, DigestSignSm3(key)));
     number(which + "certificate verifies", X509_verify(f.sm2_cert.get(), key));

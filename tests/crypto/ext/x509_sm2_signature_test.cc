@@ -51,9 +51,9 @@ std::string Pem(const T* object) {
 
 X509_NAME* Name(const char* common_name) {
   X509_NAME* name = X509_NAME_new();
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>(common_name),
-                             -1, -1, 0);
+  X509_NAME_add_entry_by_txt(
+      name, "CN", MBSTRING_ASC,
+      reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   return name;
 }
 
@@ -86,14 +86,15 @@ Signable Certificate(EVP_PKEY* key) {
     X509_get0_signature(&sig, &alg, x.get());
     return std::make_pair(sig, alg);
   };
-  return {"certificate",
-          [x](EVP_PKEY* k, const EVP_MD* md) { return X509_sign(x.get(), k, md); },
-          [x](EVP_PKEY* k) { return X509_verify(x.get(), k); },
-          [x] { return Der<X509, i2d_re_X509_tbs>(x.get()); },
-          [signature] { return BitString(signature().first); },
-          [signature] { return signature().second; },
-          [x] { return Pem<X509, PEM_write_bio_X509>(x.get()); },
-          [x] { ASN1_INTEGER_set(X509_get_serialNumber(x.get()), 21); }};
+  return {
+      "certificate",
+      [x](EVP_PKEY* k, const EVP_MD* md) { return X509_sign(x.get(), k, md); },
+      [x](EVP_PKEY* k) { return X509_verify(x.get(), k); },
+      [x] { return Der<X509, i2d_re_X509_tbs>(x.get()); },
+      [signature] { return BitString(signature().first); },
+      [signature] { return signature().second; },
+      [x] { return Pem<X509, PEM_write_bio_X509>(x.get()); },
+      [x] { ASN1_INTEGER_set(X509_get_serialNumber(x.get()), 21); }};
 }
 
 Signable Request(EVP_PKEY* key) {
@@ -109,7 +110,9 @@ Signable Request(EVP_PKEY* key) {
     return std::make_pair(sig, alg);
   };
   return {"request",
-          [req](EVP_PKEY* k, const EVP_MD* md) { return X509_REQ_sign(req.get(), k, md); },
+          [req](EVP_PKEY* k, const EVP_MD* md) {
+            return X509_REQ_sign(req.get(), k, md);
+          },
           [req](EVP_PKEY* k) { return X509_REQ_verify(req.get(), k); },
           [req] { return Der<X509_REQ, i2d_re_X509_REQ_tbs>(req.get()); },
           [signature] { return BitString(signature().first); },
@@ -139,7 +142,9 @@ Signable Crl() {
     return std::make_pair(sig, alg);
   };
   return {"CRL",
-          [crl](EVP_PKEY* k, const EVP_MD* md) { return X509_CRL_sign(crl.get(), k, md); },
+          [crl](EVP_PKEY* k, const EVP_MD* md) {
+            return X509_CRL_sign(crl.get(), k, md);
+          },
           [crl](EVP_PKEY* k) { return X509_CRL_verify(crl.get(), k); },
           [crl] { return Der<X509_CRL, i2d_re_X509_CRL_tbs>(crl.get()); },
           [signature] { return BitString(signature().first); },
@@ -183,7 +188,8 @@ TEST(X509Sm2Signature, CertificateRequestAndCrlCarryZUnderSm3) {
     const Bytes tbs = signable.tbs();
     EXPECT_TRUE(Sm2Accepts(key.get(), signable.signature(),
                            ZDigest(key.get(), tbs), Sm2Nid()));
-    EXPECT_FALSE(Sm2Accepts(key.get(), signable.signature(), Sm3(tbs), Sm2Nid()));
+    EXPECT_FALSE(
+        Sm2Accepts(key.get(), signable.signature(), Sm3(tbs), Sm2Nid()));
     EXPECT_EQ(CommandVerdict(signable, key.get()),
               "Signature Verified Successfully\n");
     EXPECT_EQ(signable.verify(key.get()), 1);
