@@ -1,5 +1,5 @@
-// EC_KEY and EVP_PKEY_set1_engine are deprecated in 3.0 but are how a key
-// reaches a public-key method outside a provider.
+// The EC_KEY API is deprecated in 3.0 but is how a key reaches a
+// public-key method outside a provider.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include <openssl/core_names.h>
