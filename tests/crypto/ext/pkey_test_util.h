@@ -1,0 +1,68 @@
+#ifndef VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
+#define VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
+
+#include <openssl/ec.h>
+#include <openssl/engine.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <string>
+
+#include "peer.h"
+#include "tests/crypto/gm/sm2_test_util.h"
+
+namespace ext::test {
+
+using gm::test::Bn;
+using gm::test::Bytes;
+using gm::test::DrainErrors;
+using gm::test::ErrorEntry;
+using gm::test::Sm2Nid;
+using gm::test::Sm2TestNid;
+
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+};
+struct MdCtxFree {
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+};
+struct EcKeyFree {
+  void operator()(EC_KEY* p) const;
+};
+using Pkey = vorn::test::UniquePkey;
+using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
+using EcKey = std::unique_ptr<EC_KEY, EcKeyFree>;
+
+// A fresh key pair on `curve_nid` (either SM2 curve), whose EC method comes
+// from `engine` when one is given.
+EcKey NewEcKey(int curve_nid, ENGINE* engine = nullptr);
+
+// EVP_PKEY_new_SM2 of `ec_key`, wrapped as the library wraps an EC_KEY.
+Pkey Sm2KeyFrom(EC_KEY* ec_key);
+Pkey NewSm2Key(int curve_nid);
+
+// The one-shot EVP_PKEY operations on `key`, each through a new context;
+// they return what EVP_PKEY_sign and the others return.
+int Sign(EVP_PKEY* key, const Bytes& tbs, Bytes* sig);
+int Verify(EVP_PKEY* key, const Bytes& sig, const Bytes& tbs);
+int Encrypt(EVP_PKEY* key, const Bytes& in, Bytes* out);
+int Decrypt(EVP_PKEY* key, const Bytes& in, Bytes* out);
+
+// The curve NID of an EC or SM2 key.
+int CurveOf(EVP_PKEY* key);
+
+// e = SM3(Z || m) with the default identifier, by the national algorithms
+// alone.
+Bytes ZDigest(EVP_PKEY* key, const Bytes& m);
+
+// True when the DER `sig` is a valid SM2 signature of `e` under `key` on
+// `curve_nid`, by gm::SM2_do_verify.
+bool Sm2Accepts(EVP_PKEY* key, const Bytes& sig, const Bytes& e, int curve_nid);
+
+// The PEM SubjectPublicKeyInfo of `key`.
+std::string PublicPem(EVP_PKEY* key);
+
+}  // namespace ext::test
+
+#endif
