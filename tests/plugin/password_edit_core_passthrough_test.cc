@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "edit_core/password_edit_core.h"
+#include "in_process_plugin.h"
+#include "instance/plugin_instance.h"
 #include "isolated_child.h"
 #include "keys/builtin_keys.h"
 #include "peer.h"
@@ -16,33 +19,26 @@
 namespace vorn {
 namespace {
 
-int fired = 0;
-
-int32_t CountFired(PageEventSink*) {
-  ++fired;
-  return 0;
-}
-
-// A core initialised with a sink that counts what it is given; the owner is
-// only tested for being set.
+// The edit core of an element of a page in the linked-in plug-in, with the
+// page's own event sink; the page events it fires are the browser's URL
+// requests.
 class InitialisedCore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    fired = 0;
-    sink_ = {reinterpret_cast<CScriptablePluginObject*>(&sink_), CountFired, 0};
-    EditCoreInitRecord record;
-    record.eventSink = &sink_;
-    ASSERT_EQ(core_.Init(record), result::kOk);
+  void SetUp() override { page_ = plugin_.NewPage({{"ObjectID", "pwd1"}}); }
+  CPasswordEditCore& core() {
+    return static_cast<CPluginInstance*>(page_->npp()->pdata)->editCore();
   }
-  PageEventSink sink_{};
-  CPasswordEditCore core_;
+  size_t fired() { return plugin_.browser().url_requests().size(); }
+
+  test::InProcessPlugin plugin_;
+  std::unique_ptr<host::Page> page_;
 };
 
 TEST_F(InitialisedCore, SecondEventSinkFiresNothing) {
-  core_.FireSecondEvent(kKeyPressSuccess);
-  EXPECT_EQ(fired, 0);
-  core_.SetInputChar("a");
-  EXPECT_EQ(fired, 1) << "the first sink works";
+  core().FireSecondEvent(kKeyPressSuccess);
+  EXPECT_EQ(fired(), 0u);
+  core().SetInputChar("a");
+  EXPECT_EQ(fired(), 1u) << "the first sink works";
 }
 
 TEST_F(InitialisedCore, SignatureChecksAreTheBuffers) {
@@ -51,12 +47,12 @@ TEST_F(InitialisedCore, SignatureChecksAreTheBuffers) {
   const test::Bytes message = {'o', 'k'};
   const std::string m64 = test::ToBase64(message);
   const std::string s64 = test::ToBase64(test::RsaSign(rsa.get(), message, EVP_sha1()));
-  EXPECT_EQ(core_.VerifySignatureBase64(m64.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
+  EXPECT_EQ(core().VerifySignatureBase64(m64.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
             result::kOk);
   const std::string other = test::ToBase64({'n', 'o'});
-  EXPECT_EQ(core_.VerifySignatureBase64(other.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
+  EXPECT_EQ(core().VerifySignatureBase64(other.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
             result::kBadSignature);
-  EXPECT_EQ(core_.VerifySignatureHex("6F6B", "0G", "", "", 0), result::kInvalidArgument);
+  EXPECT_EQ(core().VerifySignatureHex("6F6B", "0G", "", "", 0), result::kInvalidArgument);
 
   CPasswordEditCore without_buffer;
   EXPECT_EQ(without_buffer.VerifySignatureBase64(m64.c_str(), s64.c_str(), kRsaPublicKey, kRsaPublicKey, 0),
@@ -65,16 +61,16 @@ TEST_F(InitialisedCore, SignatureChecksAreTheBuffers) {
 }
 
 TEST_F(InitialisedCore, WithoutItsBufferAnswersAsBeforeInit) {
-  core_.SetInputChar("a");
-  ASSERT_EQ(core_.GetPasswordLength(), 1);
-  core_.DestroyProtectedBuffer();
-  EXPECT_EQ(core_.GetPasswordLength(), 0);
+  core().SetInputChar("a");
+  ASSERT_EQ(core().GetPasswordLength(), 1);
+  core().DestroyProtectedBuffer();
+  EXPECT_EQ(core().GetPasswordLength(), 0);
   int32_t weak = 7;
-  EXPECT_EQ(core_.IsWeakPassword(&weak), result::kNotReady);
+  EXPECT_EQ(core().IsWeakPassword(&weak), result::kNotReady);
   EXPECT_EQ(weak, 7);
-  EXPECT_EQ(core_.AddChars("b", 1), result::kNotReady);
-  core_.DestroyProtectedBuffer();  // a second time does nothing
-  EXPECT_EQ(core_.Clear(), result::kNotReady);
+  EXPECT_EQ(core().AddChars("b", 1), result::kNotReady);
+  core().DestroyProtectedBuffer();  // a second time does nothing
+  EXPECT_EQ(core().Clear(), result::kNotReady);
 }
 
 TEST(CPasswordEditCoreInfo, NetInfoSelectorAsksForEveryInterface) {
