@@ -1,0 +1,377 @@
+#include "regex/ere_translation.h"
+
+#include <regex.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+using ByteSet = std::bitset<256>;
+
+// The largest repetition count regcomp takes (RE_DUP_MAX).
+constexpr long kMaxRepetition = 0x7FFF;
+
+bool InRange(unsigned c, unsigned low, unsigned high) { return c >= low && c <= high; }
+bool IsUpper(unsigned c) { return InRange(c, 'A', 'Z'); }
+bool IsLower(unsigned c) { return InRange(c, 'a', 'z'); }
+bool IsDigit(unsigned c) { return InRange(c, '0', '9'); }
+bool IsAlpha(unsigned c) { return IsUpper(c) || IsLower(c); }
+bool IsAlnum(unsigned c) { return IsAlpha(c) || IsDigit(c); }
+bool IsXdigit(unsigned c) { return IsDigit(c) || InRange(c, 'A', 'F') || InRange(c, 'a', 'f'); }
+bool IsSpace(unsigned c) { return c == ' ' || InRange(c, '\t', '\r'); }
+bool IsBlank(unsigned c) { return c == ' ' || c == '\t'; }
+bool IsGraph(unsigned c) { return InRange(c, 0x21, 0x7E); }
+bool IsPrint(unsigned c) { return InRange(c, 0x20, 0x7E); }
+bool IsPunct(unsigned c) { return IsGraph(c) && !IsAlnum(c); }
+bool IsCntrl(unsigned c) { return c < 0x20 || c == 0x7F; }
+bool IsWord(unsigned c) { return IsAlnum(c) || c == '_'; }
+
+// The character classes of the "C" locale, which are ASCII only.
+struct NamedClass {
+  const char* name;
+  bool (*has)(unsigned);
+};
+constexpr NamedClass kClasses[] = {
+    {"alpha", IsAlpha}, {"upper", IsUpper}, {"lower", IsLower}, {"digit", IsDigit},
+    {"xdigit", IsXdigit}, {"space", IsSpace}, {"print", IsPrint}, {"punct", IsPunct},
+    {"graph", IsGraph}, {"cntrl", IsCntrl}, {"blank", IsBlank}, {"alnum", IsAlnum},
+};
+
+ByteSet SetOf(bool (*has)(unsigned)) {
+  ByteSet set;
+  for (unsigned c = 0; c < 256; ++c) set[c] = has(c);
+  return set;
+}
+
+// One element of a bracket expression: a byte (plain, or a collating
+// symbol "[.c.]"), an equivalence class "[=c=]" or a named class.
+struct Element {
+  enum Kind { kByte, kEquivalence, kClass } kind = kByte;
+  unsigned char byte = 0;
+  ByteSet members;
+};
+
+int ParseElement(const unsigned char*& p, Element* element) {
+  if (*p == '\0') return REG_EBRACK;
+  const char opener = static_cast<char>(p[1]);
+  if (*p != '[' || (opener != ':' && opener != '.' && opener != '=')) {
+    element->byte = *p++;
+    element->members.set(element->byte);
+    return 0;
+  }
+  const char closer[3] = {opener, ']', '\0'};
+  const char* name = reinterpret_cast<const char*>(p + 2);
+  const char* end = std::strstr(name, closer);
+  if (end == nullptr) return REG_EBRACK;
+  const size_t length = static_cast<size_t>(end - name);
+  p = reinterpret_cast<const unsigned char*>(end + 2);
+  if (opener == ':') {
+    for (const NamedClass& named : kClasses) {
+      if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) {
+        element->kind = Element::kClass;
+        element->members = SetOf(named.has);
+        return 0;
+      }
+    }
+    return REG_ECTYPE;
+  }
+  // The "C" locale collates single bytes only, each its own class.
+  if (length != 1) return REG_ECOLLATE;
+  element->kind = opener == '=' ? Element::kEquivalence : Element::kByte;
+  element->byte = static_cast<unsigned char>(name[0]);
+  element->members.set(element->byte);
+  return 0;
+}
+
+// Reads a bracket expression after its "[" up to and past its "]".
+int ParseBracket(const unsigned char*& p, ByteSet* set) {
+  const bool negated = *p == '^';
+  if (negated) ++p;
+  // regcomp calls a "[" that ends the pattern a bad pattern, not an
+  // unmatched bracket.
+  if (*p == '\0') return REG_BADPAT;
+  for (bool first = true;; first = false) {
+    if (*p == '\0') return REG_EBRACK;
+    if (*p == ']' && !first) {
+      ++p;
+      break;
+    }
+    Element start;
+    if (const int code = ParseElement(p, &start); code != 0) return code;
+    if (*p != '-' || p[1] == ']') {
+      *set |= start.members;
+      continue;
+    }
+    ++p;
+    if (*p == '\0') return start.kind == Element::kByte ? REG_EBRACK : REG_ERANGE;
+    Element end;
+    if (const int code = ParseElement(p, &end); code != 0) return code;
+    if (start.kind != Element::kByte || end.kind != Element::kByte || start.byte > end.byte) {
+      return REG_ERANGE;
+    }
+    for (unsigned c = start.byte; c <= end.byte; ++c) set->set(c);
+    // A range cannot start where another one ended ("a-z-9").
+    if (*p == '-' && p[1] != ']') return REG_ERANGE;
+  }
+  if (negated) set->flip();
+  return 0;
+}
+
+void AppendByte(unsigned char c, std::string* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const char text[] = {'\\', 'x', kDigits[c >> 4], kDigits[c & 0xF]};
+  out->append(text, sizeof(text));
+}
+
+void AppendSet(const ByteSet& set, std::string* out) {
+  if (set.none()) {
+    out->append("[^\\x00-\\xFF]");
+    return;
+  }
+  out->push_back('[');
+  for (unsigned c = 0; c < 256; ++c) {
+    if (!set[c]) continue;
+    unsigned last = c;
+    while (last + 1 < 256 && set[last + 1]) ++last;
+    AppendByte(static_cast<unsigned char>(c), out);
+    if (last > c) {
+      out->push_back('-');
+      AppendByte(static_cast<unsigned char>(last), out);
+    }
+    c = last;
+  }
+  out->push_back(']');
+}
+
+// Escapes that regcomp gives a meaning of their own; every other escaped
+// byte stands for itself.
+bool IsSpecialEscape(unsigned c) {
+  return InRange(c, '1', '9') || std::strchr("wWsSbB<>`'", static_cast<int>(c)) != nullptr;
+}
+
+// One token of an interval, as regcomp reads it: a byte, possibly escaped.
+struct IntervalToken {
+  bool end = false;    // the pattern ended
+  bool close = false;  // an unescaped "}"
+  bool plain = false;  // an ordinary byte, or an escaped one standing for itself
+  unsigned char byte = 0;
+};
+
+IntervalToken NextIntervalToken(const unsigned char*& p) {
+  IntervalToken token;
+  if (*p == '\0') {
+    token.end = true;
+    return token;
+  }
+  if (*p == '\\' && p[1] != '\0') {
+    token.byte = p[1];
+    token.plain = !IsSpecialEscape(token.byte);
+    p += 2;
+    return token;
+  }
+  token.byte = *p++;
+  token.close = token.byte == '}';
+  token.plain = std::strchr("\\[]{}()|*+?.^$", token.byte) == nullptr;
+  return token;
+}
+
+constexpr long kNoNumber = -1;
+constexpr long kBadNumber = -2;
+
+// Reads a repetition bound up to a "}" or a ",", which `*token` then holds.
+long FetchBound(const unsigned char*& p, IntervalToken* token) {
+  long number = kNoNumber;
+  for (;;) {
+    *token = NextIntervalToken(p);
+    if (token->end) return kBadNumber;
+    if (token->close || token->byte == ',') return number;
+    if (!token->plain || !IsDigit(token->byte) || number == kBadNumber) {
+      number = kBadNumber;
+    } else {
+      const long digit = token->byte - '0';
+      number = number == kNoNumber ? digit : std::min(kMaxRepetition + 1, number * 10 + digit);
+    }
+  }
+}
+
+// Reads "m}", "m,}", "m,n}" or ",n}" after a "{" into an RE2 repetition.
+int ParseInterval(const unsigned char*& p, std::string* suffix) {
+  IntervalToken token;
+  long low = FetchBound(p, &token);
+  if (low == kNoNumber) {
+    if (token.close) return REG_BADBR;  // "{}"
+    low = 0;                            // "{,n}" is "{0,n}"
+  }
+  long high = kBadNumber;
+  if (low != kBadNumber) {
+    if (token.close) {
+      high = low;
+    } else if (token.byte == ',') {
+      high = FetchBound(p, &token);
+    }
+  }
+  if (low == kBadNumber || high == kBadNumber) return token.end ? REG_EBRACE : REG_BADBR;
+  if ((high != kNoNumber && low > high) || !token.close) return REG_BADBR;
+  if ((high == kNoNumber ? low : high) > kMaxRepetition) return REG_ESIZE;
+  *suffix = "{" + std::to_string(low);
+  if (high != low) *suffix += "," + (high == kNoNumber ? std::string() : std::to_string(high));
+  *suffix += "}";
+  return 0;
+}
+
+class Translation {
+ public:
+  explicit Translation(std::string* out) : out_(*out) {}
+
+  int Run(const unsigned char* p) {
+    while (*p != '\0') {
+      const unsigned char c = *p++;
+      int code = 0;
+      switch (c) {
+        case '(':
+          groups_.push_back(out_.size());
+          out_.push_back('(');
+          last_ = kBranchStart;
+          break;
+        case ')':
+          // An unmatched ")" is an ordinary character of an extended
+          // expression.
+          if (groups_.empty()) {
+            Literal(c);
+            break;
+          }
+          atom_ = groups_.back();
+          groups_.pop_back();
+          out_.push_back(')');
+          last_ = kAtom;
+          break;
+        case '|':
+          out_.push_back('|');
+          last_ = kBranchStart;
+          break;
+        case '^':
+        case '$':
+          Anchor(c == '^' ? "^" : "$");
+          break;
+        case '.':
+          Atom(".");
+          break;
+        case '[': {
+          ByteSet set;
+          code = ParseBracket(p, &set);
+          if (code == 0) Set(set);
+          break;
+        }
+        case '*':
+        case '+':
+        case '?':
+          code = Repeat(std::string(1, static_cast<char>(c)));
+          break;
+        case '{': {
+          std::string suffix;
+          code = last_ == kBranchStart || last_ == kAnchor ? REG_BADRPT : ParseInterval(p, &suffix);
+          if (code == 0) code = Repeat(suffix);
+          break;
+        }
+        case '\\':
+          code = Escape(p);
+          break;
+        default:
+          Literal(c);
+      }
+      if (code != 0) return code;
+    }
+    return groups_.empty() ? 0 : REG_EPAREN;
+  }
+
+ private:
+  enum Last { kBranchStart, kAnchor, kAtom, kRepeated };
+
+  void Atom(const char* text) {
+    atom_ = out_.size();
+    out_.append(text);
+    last_ = kAtom;
+  }
+  void Literal(unsigned char c) {
+    atom_ = out_.size();
+    AppendByte(c, &out_);
+    last_ = kAtom;
+  }
+  void Set(const ByteSet& set) {
+    atom_ = out_.size();
+    AppendSet(set, &out_);
+    last_ = kAtom;
+  }
+  void Anchor(const char* text) {
+    out_.append(text);
+    last_ = kAnchor;
+  }
+
+  // A repetition of a repetition ("a*{2}") repeats the whole of it, so the
+  // first one is put in a group of its own.
+  int Repeat(const std::string& op) {
+    if (last_ == kBranchStart || last_ == kAnchor) return REG_BADRPT;
+    if (last_ == kRepeated) {
+      out_.insert(atom_, 1, '(');
+      out_.push_back(')');
+    }
+    out_.append(op);
+    last_ = kRepeated;
+    return 0;
+  }
+
+  int Escape(const unsigned char*& p) {
+    const unsigned char c = *p;
+    if (c == '\0') return REG_EESCAPE;
+    ++p;
+    switch (c) {
+      case 'w':
+      case 'W':
+      case 's':
+      case 'S': {
+        ByteSet set = SetOf(c == 'w' || c == 'W' ? IsWord : IsSpace);
+        if (c == 'W' || c == 'S') set.flip();
+        Set(set);
+        return 0;
+      }
+      case 'b':
+        Anchor("\\b");
+        return 0;
+      case 'B':
+        Anchor("\\B");
+        return 0;
+      case '`':
+        Anchor("^");
+        return 0;
+      case '\'':
+        Anchor("$");
+        return 0;
+      case '<':
+      case '>':
+        return REG_EESCAPE;
+      default:
+        if (InRange(c, '1', '9')) return REG_ESUBREG;
+        Literal(c);
+        return 0;
+    }
+  }
+
+  std::string& out_;
+  std::vector<size_t> groups_;  // where each open group starts in `out_`
+  size_t atom_ = 0;             // where the last atom starts in `out_`
+  Last last_ = kBranchStart;
+};
+
+}  // namespace
+
+int TranslateEre(const char* pattern, std::string* re2) {
+  re2->clear();
+  Translation translation(re2);
+  return translation.Run(reinterpret_cast<const unsigned char*>(pattern));
+}
+
+}  // namespace vorn
