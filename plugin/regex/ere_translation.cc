@@ -199,7 +199,8 @@ long FetchBound(const unsigned char*& p, IntervalToken* token) {
 }
 
 // Reads "m}", "m,}", "m,n}" or ",n}" after a "{" into an RE2 repetition.
-int ParseInterval(const unsigned char*& p, std::string* suffix) {
+// `*copies` is how many times the repeated atom is spelt out once compiled.
+int ParseInterval(const unsigned char*& p, std::string* suffix, long* copies) {
   IntervalToken token;
   long low = FetchBound(p, &token);
   if (low == kNoNumber) {
@@ -217,6 +218,7 @@ int ParseInterval(const unsigned char*& p, std::string* suffix) {
   if (low == kBadNumber || high == kBadNumber) return token.end ? REG_EBRACE : REG_BADBR;
   if ((high != kNoNumber && low > high) || !token.close) return REG_BADBR;
   if ((high == kNoNumber ? low : high) > kMaxRepetition) return REG_ESIZE;
+  *copies = std::max(1L, high == kNoNumber ? low + 1 : high);
   *suffix = "{" + std::to_string(low);
   if (high != low) *suffix += "," + (high == kNoNumber ? std::string() : std::to_string(high));
   *suffix += "}";
@@ -233,7 +235,9 @@ class Translation {
       int code = 0;
       switch (c) {
         case '(':
-          groups_.push_back(out_.size());
+          groups_.push_back({out_.size(), size_});
+          outerSize_ += size_;
+          size_ = 0;
           out_.push_back('(');
           last_ = kBranchStart;
           break;
@@ -244,13 +248,11 @@ class Translation {
             Literal(c);
             break;
           }
-          atom_ = groups_.back();
-          groups_.pop_back();
-          out_.push_back(')');
-          last_ = kAtom;
+          CloseGroup();
           break;
         case '|':
           out_.push_back('|');
+          Grow(1);
           last_ = kBranchStart;
           break;
         case '^':
@@ -269,12 +271,14 @@ class Translation {
         case '*':
         case '+':
         case '?':
-          code = Repeat(std::string(1, static_cast<char>(c)));
+          code = Repeat(std::string(1, static_cast<char>(c)), 1);
           break;
         case '{': {
           std::string suffix;
-          code = last_ == kBranchStart || last_ == kAnchor ? REG_BADRPT : ParseInterval(p, &suffix);
-          if (code == 0) code = Repeat(suffix);
+          long copies = 1;
+          code = last_ == kBranchStart || last_ == kAnchor ? REG_BADRPT
+                                                           : ParseInterval(p, &suffix, &copies);
+          if (code == 0) code = Repeat(suffix, copies);
           break;
         }
         case '\\':
@@ -283,6 +287,7 @@ class Translation {
         default:
           Literal(c);
       }
+      if (code == 0 && outerSize_ + size_ > kMaxCompiledSize) code = REG_ESIZE;
       if (code != 0) return code;
     }
     return groups_.empty() ? 0 : REG_EPAREN;
@@ -290,36 +295,67 @@ class Translation {
 
  private:
   enum Last { kBranchStart, kAnchor, kAtom, kRepeated };
+  struct Group {
+    size_t start;       // where the group starts in `out_`
+    long sizeOutside;   // `size_` before the group opened
+  };
+
+  // RE2 spells every repetition out when it compiles, so a short pattern
+  // can stand for a huge one ("a{1000}" a thousand times), and RE2 builds
+  // that form before its memory bound is checked. The size is counted here
+  // in compiled steps and a pattern over the bound refused up front; the
+  // bound lies at about what RE2's own memory bound admits.
+  static constexpr long kMaxCompiledSize = 60000;
+
+  void Grow(long steps) { size_ += steps; }
 
   void Atom(const char* text) {
     atom_ = out_.size();
     out_.append(text);
-    last_ = kAtom;
+    AtomAdded(1);
   }
   void Literal(unsigned char c) {
     atom_ = out_.size();
     AppendByte(c, &out_);
-    last_ = kAtom;
+    AtomAdded(1);
   }
   void Set(const ByteSet& set) {
     atom_ = out_.size();
     AppendSet(set, &out_);
-    last_ = kAtom;
+    AtomAdded(1);
   }
   void Anchor(const char* text) {
     out_.append(text);
+    Grow(1);
     last_ = kAnchor;
+  }
+  void AtomAdded(long size) {
+    atomSize_ = size;
+    Grow(size);
+    last_ = kAtom;
+  }
+  void CloseGroup() {
+    const Group group = groups_.back();
+    groups_.pop_back();
+    out_.push_back(')');
+    atom_ = group.start;
+    const long inside = size_;
+    size_ = group.sizeOutside;
+    outerSize_ -= group.sizeOutside;
+    AtomAdded(inside + 1);
   }
 
   // A repetition of a repetition ("a*{2}") repeats the whole of it, so the
   // first one is put in a group of its own.
-  int Repeat(const std::string& op) {
+  int Repeat(const std::string& op, long copies) {
     if (last_ == kBranchStart || last_ == kAnchor) return REG_BADRPT;
     if (last_ == kRepeated) {
       out_.insert(atom_, 1, '(');
       out_.push_back(')');
     }
     out_.append(op);
+    Grow(atomSize_ * (copies - 1) + 1);
+    atomSize_ = atomSize_ * copies + 1;
     last_ = kRepeated;
     return 0;
   }
@@ -361,8 +397,11 @@ class Translation {
   }
 
   std::string& out_;
-  std::vector<size_t> groups_;  // where each open group starts in `out_`
-  size_t atom_ = 0;             // where the last atom starts in `out_`
+  std::vector<Group> groups_;
+  size_t atom_ = 0;     // where the last atom starts in `out_`
+  long atomSize_ = 0;   // its compiled size
+  long size_ = 0;       // compiled size of the innermost open group so far
+  long outerSize_ = 0;  // and of the groups around it
   Last last_ = kBranchStart;
 };
 
