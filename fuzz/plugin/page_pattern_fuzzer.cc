@@ -2,11 +2,13 @@
 // locale: the same code for every pattern it refuses, the same verdict for
 // every text where both compile. Input: the pattern, a NUL, the text.
 //
-// The C library is only the peer here. Its regcomp needs memory exponential
-// in stacked repetitions, so patterns stay short; back-references, which it
+// The C library is only the peer here. Its regcomp spells every repetition
+// out, taking memory and time exponential in stacked ones, so patterns stay
+// short and repetition counts single digits; back-references, which it
 // matches by unbounded recursion, are refused by ours and never matched.
 #include <regex.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   if (nul == nullptr || static_cast<size_t>(nul - data) > kMaxPeerPattern) return 0;
   const std::string pattern(reinterpret_cast<const char*>(data), static_cast<size_t>(nul - data));
-  const std::string text(reinterpret_cast<const char*>(nul + 1));
+  for (size_t i = 1; i < pattern.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(pattern[i - 1])) && std::isdigit(static_cast<unsigned char>(pattern[i]))) {
+      return 0;
+    }
+  }
+  std::string text(reinterpret_cast<const char*>(nul + 1), static_cast<size_t>(data + size - nul - 1));
+  text.resize(std::strlen(text.c_str()));  // a text ends at its first NUL, as the page's does
 
   const int32_t ours = vorn::ValidateRegExp(pattern.c_str());
   regex_t peer;

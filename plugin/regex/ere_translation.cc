@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -50,7 +51,7 @@ ByteSet SetOf(bool (*has)(unsigned)) {
 // One element of a bracket expression: a byte (plain, or a collating
 // symbol "[.c.]"), an equivalence class "[=c=]" or a named class.
 struct Element {
-  enum Kind { kByte, kEquivalence, kClass } kind = kByte;
+  enum Kind { kByte, kEquivalence, kClass, kUnknownCollating } kind = kByte;
   unsigned char byte = 0;
   ByteSet members;
 };
@@ -79,8 +80,13 @@ int ParseElement(const unsigned char*& p, Element* element) {
     }
     return REG_ECTYPE;
   }
-  // The "C" locale collates single bytes only, each its own class.
-  if (length != 1) return REG_ECOLLATE;
+  // The "C" locale collates single bytes only, each its own class. regcomp
+  // refuses a longer collating symbol only once it has looked past it.
+  if (length != 1) {
+    if (opener == '=') return REG_ECOLLATE;
+    element->kind = Element::kUnknownCollating;
+    return 0;
+  }
   element->kind = opener == '=' ? Element::kEquivalence : Element::kByte;
   element->byte = static_cast<unsigned char>(name[0]);
   element->members.set(element->byte);
@@ -100,16 +106,26 @@ int ParseBracket(const unsigned char*& p, ByteSet* set) {
       ++p;
       break;
     }
+    // regcomp looks for the end of the pattern after each element, before
+    // it asks whether the element is valid.
     Element start;
     if (const int code = ParseElement(p, &start); code != 0) return code;
+    if (*p == '\0') return REG_EBRACK;
     if (*p != '-' || p[1] == ']') {
+      if (start.kind == Element::kUnknownCollating) return REG_ECOLLATE;
       *set |= start.members;
       continue;
     }
     ++p;
-    if (*p == '\0') return start.kind == Element::kByte ? REG_EBRACK : REG_ERANGE;
+    if (*p == '\0') {
+      const bool collates = start.kind == Element::kByte || start.kind == Element::kUnknownCollating;
+      return collates ? REG_EBRACK : REG_ERANGE;
+    }
     Element end;
     if (const int code = ParseElement(p, &end); code != 0) return code;
+    if (start.kind == Element::kUnknownCollating || end.kind == Element::kUnknownCollating) {
+      return REG_ECOLLATE;
+    }
     if (start.kind != Element::kByte || end.kind != Element::kByte || start.byte > end.byte) {
       return REG_ERANGE;
     }
@@ -200,7 +216,7 @@ long FetchBound(const unsigned char*& p, IntervalToken* token) {
 
 // Reads "m}", "m,}", "m,n}" or ",n}" after a "{" into an RE2 repetition.
 // `*copies` is how many times the repeated atom is spelt out once compiled.
-int ParseInterval(const unsigned char*& p, std::string* suffix, long* copies) {
+int ParseInterval(const unsigned char*& p, std::string* suffix, int64_t* copies) {
   IntervalToken token;
   long low = FetchBound(p, &token);
   if (low == kNoNumber) {
@@ -218,7 +234,7 @@ int ParseInterval(const unsigned char*& p, std::string* suffix, long* copies) {
   if (low == kBadNumber || high == kBadNumber) return token.end ? REG_EBRACE : REG_BADBR;
   if ((high != kNoNumber && low > high) || !token.close) return REG_BADBR;
   if ((high == kNoNumber ? low : high) > kMaxRepetition) return REG_ESIZE;
-  *copies = std::max(1L, high == kNoNumber ? low + 1 : high);
+  *copies = std::max<int64_t>(1, high == kNoNumber ? low + 1 : high);
   *suffix = "{" + std::to_string(low);
   if (high != low) *suffix += "," + (high == kNoNumber ? std::string() : std::to_string(high));
   *suffix += "}";
@@ -235,7 +251,7 @@ class Translation {
       int code = 0;
       switch (c) {
         case '(':
-          groups_.push_back({out_.size(), size_});
+          groups_.push_back({out_.size(), size_, ++opened_, {closed_, 0}});
           outerSize_ += size_;
           size_ = 0;
           out_.push_back('(');
@@ -251,6 +267,7 @@ class Translation {
           CloseGroup();
           break;
         case '|':
+          NextAlternative();
           out_.push_back('|');
           Grow(1);
           last_ = kBranchStart;
@@ -275,7 +292,7 @@ class Translation {
           break;
         case '{': {
           std::string suffix;
-          long copies = 1;
+          int64_t copies = 1;
           code = last_ == kBranchStart || last_ == kAnchor ? REG_BADRPT
                                                            : ParseInterval(p, &suffix, &copies);
           if (code == 0) code = Repeat(suffix, copies);
@@ -287,17 +304,31 @@ class Translation {
         default:
           Literal(c);
       }
-      if (code == 0 && outerSize_ + size_ > kMaxCompiledSize) code = REG_ESIZE;
       if (code != 0) return code;
+      if (outerSize_ + size_ > kMaxCompiledSize) {
+        Refuse(REG_ESIZE);
+        size_ = std::min(size_, kMaxCompiledSize + 1);
+        outerSize_ = std::min(outerSize_, kMaxCompiledSize + 1);
+        atomSize_ = std::min(atomSize_, kMaxCompiledSize + 1);
+      }
     }
-    return groups_.empty() ? 0 : REG_EPAREN;
+    if (!groups_.empty()) return REG_EPAREN;
+    return refusal_;
   }
 
  private:
   enum Last { kBranchStart, kAnchor, kAtom, kRepeated };
+  // Which groups a back-reference may name: those closed before it, but
+  // not those of an earlier alternative of the same alternation.
+  struct Alternation {
+    uint32_t closedBefore;  // groups closed when the alternation began
+    uint32_t closedInside;  // and in its earlier alternatives
+  };
   struct Group {
-    size_t start;       // where the group starts in `out_`
-    long sizeOutside;   // `size_` before the group opened
+    size_t start;          // where the group starts in `out_`
+    int64_t sizeOutside;   // `size_` before the group opened
+    int number;            // counted by opening parentheses, from 1
+    Alternation alternation;
   };
 
   // RE2 spells every repetition out when it compiles, so a short pattern
@@ -305,9 +336,16 @@ class Translation {
   // that form before its memory bound is checked. The size is counted here
   // in compiled steps and a pattern over the bound refused up front; the
   // bound lies at about what RE2's own memory bound admits.
-  static constexpr long kMaxCompiledSize = 60000;
+  static constexpr int64_t kMaxCompiledSize = 60000;
 
-  void Grow(long steps) { size_ += steps; }
+  // What the C library compiles but this engine cannot match is refused
+  // only once the whole pattern has been read, so that a pattern the C
+  // library refuses keeps the C library's code.
+  void Refuse(int code) {
+    if (refusal_ == 0) refusal_ = code;
+  }
+
+  void Grow(int64_t steps) { size_ += steps; }
 
   void Atom(const char* text) {
     atom_ = out_.size();
@@ -329,7 +367,7 @@ class Translation {
     Grow(1);
     last_ = kAnchor;
   }
-  void AtomAdded(long size) {
+  void AtomAdded(int64_t size) {
     atomSize_ = size;
     Grow(size);
     last_ = kAtom;
@@ -338,8 +376,10 @@ class Translation {
     const Group group = groups_.back();
     groups_.pop_back();
     out_.push_back(')');
+    closed_ |= group.alternation.closedInside;
+    if (group.number <= kMaxBackReference) closed_ |= 1u << group.number;
     atom_ = group.start;
-    const long inside = size_;
+    const int64_t inside = size_;
     size_ = group.sizeOutside;
     outerSize_ -= group.sizeOutside;
     AtomAdded(inside + 1);
@@ -347,7 +387,7 @@ class Translation {
 
   // A repetition of a repetition ("a*{2}") repeats the whole of it, so the
   // first one is put in a group of its own.
-  int Repeat(const std::string& op, long copies) {
+  int Repeat(const std::string& op, int64_t copies) {
     if (last_ == kBranchStart || last_ == kAnchor) return REG_BADRPT;
     if (last_ == kRepeated) {
       out_.insert(atom_, 1, '(');
@@ -388,20 +428,42 @@ class Translation {
         return 0;
       case '<':
       case '>':
-        return REG_EESCAPE;
+        Refuse(REG_EESCAPE);  // RE2 has no word-edge assertions
+        Anchor("");
+        return 0;
       default:
-        if (InRange(c, '1', '9')) return REG_ESUBREG;
+        if (InRange(c, '1', '9')) return BackReference(c - '0');
         Literal(c);
         return 0;
     }
   }
 
+  void NextAlternative() {
+    Alternation& alternation = groups_.empty() ? topLevel_ : groups_.back().alternation;
+    alternation.closedInside |= closed_;
+    closed_ = alternation.closedBefore;
+  }
+
+  // The C library refers only to a group that has closed; a linear-time
+  // engine cannot match any back-reference.
+  int BackReference(int number) {
+    if ((closed_ >> number & 1u) == 0) return REG_ESUBREG;
+    Refuse(REG_ESUBREG);
+    Atom("");
+    return 0;
+  }
+
   std::string& out_;
   std::vector<Group> groups_;
+  int opened_ = 0;
+  static constexpr int kMaxBackReference = 9;
+  uint32_t closed_ = 0;  // bit n: group n may be referred to
+  Alternation topLevel_ = {0, 0};
+  int refusal_ = 0;
   size_t atom_ = 0;     // where the last atom starts in `out_`
-  long atomSize_ = 0;   // its compiled size
-  long size_ = 0;       // compiled size of the innermost open group so far
-  long outerSize_ = 0;  // and of the groups around it
+  int64_t atomSize_ = 0;   // its compiled size
+  int64_t size_ = 0;       // compiled size of the innermost open group so far
+  int64_t outerSize_ = 0;  // and of the groups around it
   Last last_ = kBranchStart;
 };
 
