@@ -4,10 +4,12 @@
 //
 // The C library is only the peer here. Its regcomp spells every repetition
 // out, taking memory and time exponential in stacked ones, so patterns stay
-// short and repetition counts single digits; back-references, which it
-// matches by unbounded recursion, are refused by ours and never matched.
+// short, with one interval at most and single-digit counts; back-references,
+// which it matches by unbounded recursion, are refused by ours and never
+// matched.
 #include <regex.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   if (nul == nullptr || static_cast<size_t>(nul - data) > kMaxPeerPattern) return 0;
   const std::string pattern(reinterpret_cast<const char*>(data), static_cast<size_t>(nul - data));
+  if (std::count(pattern.begin(), pattern.end(), '{') > 1) return 0;
   for (size_t i = 1; i < pattern.size(); ++i) {
     if (std::isdigit(static_cast<unsigned char>(pattern[i - 1])) && std::isdigit(static_cast<unsigned char>(pattern[i]))) {
       return 0;

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vorn {
@@ -48,52 +49,77 @@ ByteSet SetOf(bool (*has)(unsigned)) {
   return set;
 }
 
-// One element of a bracket expression: a byte (plain, or a collating
-// symbol "[.c.]"), an equivalence class "[=c=]" or a named class.
+// One element of a bracket expression: a byte, a collating symbol "[.c.]",
+// an equivalence class "[=c=]" or a named class "[:name:]". As regcomp
+// does, a name is judged only when the element is used.
 struct Element {
-  enum Kind { kByte, kEquivalence, kClass, kUnknownCollating } kind = kByte;
+  enum Kind { kByte, kCollating, kEquivalence, kClass } kind = kByte;
   unsigned char byte = 0;
-  ByteSet members;
+  std::string name;
 };
 
-int ParseElement(const unsigned char*& p, Element* element) {
-  if (*p == '\0') return REG_EBRACK;
+// regcomp's bound on a bracket symbol's name.
+constexpr size_t kMaxSymbolName = 32;
+
+// `hyphen_allowed` tells whether a "-" may stand here as an ordinary byte:
+// where the expression opens and as the end of a range; elsewhere a "-"
+// must be the expression's last byte.
+int ParseElement(const unsigned char*& p, bool hyphen_allowed, Element* element) {
   const char opener = static_cast<char>(p[1]);
   if (*p != '[' || (opener != ':' && opener != '.' && opener != '=')) {
+    if (*p == '-' && !hyphen_allowed && p[1] != ']') return REG_ERANGE;
     element->byte = *p++;
-    element->members.set(element->byte);
     return 0;
   }
   const char closer[3] = {opener, ']', '\0'};
   const char* name = reinterpret_cast<const char*>(p + 2);
   const char* end = std::strstr(name, closer);
-  if (end == nullptr) return REG_EBRACK;
-  const size_t length = static_cast<size_t>(end - name);
+  if (end == nullptr || static_cast<size_t>(end - name) >= kMaxSymbolName) return REG_EBRACK;
   p = reinterpret_cast<const unsigned char*>(end + 2);
-  if (opener == ':') {
-    for (const NamedClass& named : kClasses) {
-      if (std::strlen(named.name) == length && std::strncmp(named.name, name, length) == 0) {
-        element->kind = Element::kClass;
-        element->members = SetOf(named.has);
-        return 0;
-      }
-    }
-    return REG_ECTYPE;
-  }
-  // The "C" locale collates single bytes only, each its own class. regcomp
-  // refuses a longer collating symbol only once it has looked past it.
-  if (length != 1) {
-    if (opener == '=') return REG_ECOLLATE;
-    element->kind = Element::kUnknownCollating;
-    return 0;
-  }
-  element->kind = opener == '=' ? Element::kEquivalence : Element::kByte;
-  element->byte = static_cast<unsigned char>(name[0]);
-  element->members.set(element->byte);
+  element->kind = opener == ':' ? Element::kClass : opener == '.' ? Element::kCollating : Element::kEquivalence;
+  element->name.assign(name, end);
   return 0;
 }
 
-// Reads a bracket expression after its "[" up to and past its "]".
+// The bytes an element stands for, or why it stands for none. The "C"
+// locale collates single bytes only, each its own equivalence class.
+int AddElement(const Element& element, ByteSet* set) {
+  switch (element.kind) {
+    case Element::kByte:
+      set->set(element.byte);
+      return 0;
+    case Element::kClass:
+      for (const NamedClass& named : kClasses) {
+        if (element.name == named.name) {
+          *set |= SetOf(named.has);
+          return 0;
+        }
+      }
+      return REG_ECTYPE;
+    default:
+      if (element.name.size() != 1) return REG_ECOLLATE;
+      set->set(static_cast<unsigned char>(element.name[0]));
+      return 0;
+  }
+}
+
+int AddRange(const Element& start, const Element& end, ByteSet* set) {
+  for (const Element* endpoint : {&start, &end}) {
+    if (endpoint->kind == Element::kClass || endpoint->kind == Element::kEquivalence) return REG_ERANGE;
+  }
+  for (const Element* endpoint : {&start, &end}) {
+    if (endpoint->kind == Element::kCollating && endpoint->name.size() != 1) return REG_ECOLLATE;
+  }
+  const auto byte = [](const Element& e) {
+    return e.kind == Element::kByte ? e.byte : static_cast<unsigned char>(e.name[0]);
+  };
+  if (byte(start) > byte(end)) return REG_ERANGE;
+  for (unsigned c = byte(start); c <= byte(end); ++c) set->set(c);
+  return 0;
+}
+
+// Reads a bracket expression after its "[" up to and past its "]", in
+// regcomp's order, so that a faulty one gets regcomp's code.
 int ParseBracket(const unsigned char*& p, ByteSet* set) {
   const bool negated = *p == '^';
   if (negated) ++p;
@@ -101,37 +127,29 @@ int ParseBracket(const unsigned char*& p, ByteSet* set) {
   // unmatched bracket.
   if (*p == '\0') return REG_BADPAT;
   for (bool first = true;; first = false) {
+    Element start;
+    if (const int code = ParseElement(p, first, &start); code != 0) return code;
+    bool range = false;
+    if (start.kind != Element::kClass && start.kind != Element::kEquivalence) {
+      if (*p == '\0') return REG_EBRACK;
+      if (*p == '-') {
+        if (p[1] == '\0') return REG_EBRACK;
+        range = p[1] != ']';
+      }
+    }
+    if (range) {
+      ++p;
+      Element end;
+      if (const int code = ParseElement(p, true, &end); code != 0) return code;
+      if (const int code = AddRange(start, end, set); code != 0) return code;
+    } else if (const int code = AddElement(start, set); code != 0) {
+      return code;
+    }
     if (*p == '\0') return REG_EBRACK;
-    if (*p == ']' && !first) {
+    if (*p == ']') {
       ++p;
       break;
     }
-    // regcomp looks for the end of the pattern after each element, before
-    // it asks whether the element is valid.
-    Element start;
-    if (const int code = ParseElement(p, &start); code != 0) return code;
-    if (*p == '\0') return REG_EBRACK;
-    if (*p != '-' || p[1] == ']') {
-      if (start.kind == Element::kUnknownCollating) return REG_ECOLLATE;
-      *set |= start.members;
-      continue;
-    }
-    ++p;
-    if (*p == '\0') {
-      const bool collates = start.kind == Element::kByte || start.kind == Element::kUnknownCollating;
-      return collates ? REG_EBRACK : REG_ERANGE;
-    }
-    Element end;
-    if (const int code = ParseElement(p, &end); code != 0) return code;
-    if (start.kind == Element::kUnknownCollating || end.kind == Element::kUnknownCollating) {
-      return REG_ECOLLATE;
-    }
-    if (start.kind != Element::kByte || end.kind != Element::kByte || start.byte > end.byte) {
-      return REG_ERANGE;
-    }
-    for (unsigned c = start.byte; c <= end.byte; ++c) set->set(c);
-    // A range cannot start where another one ended ("a-z-9").
-    if (*p == '-' && p[1] != ']') return REG_ERANGE;
   }
   if (negated) set->flip();
   return 0;
@@ -143,7 +161,28 @@ void AppendByte(unsigned char c, std::string* out) {
   out->append(text, sizeof(text));
 }
 
+// One byte as an atom. RE2 (Debian 12's) misses matches in Latin-1 when
+// alternatives start with the same byte above 0x7F and one of them is only
+// that byte ("\xFFb|\xFF" does not match "\xFF"). Such a byte is written as
+// a class with NUL beside it, which no text holds (texts end at their first
+// NUL), and which RE2 does not take apart that way.
+void AppendLiteral(unsigned char c, std::string* out) {
+  if (c < 0x80) {
+    AppendByte(c, out);
+    return;
+  }
+  out->append("[\\x00");
+  AppendByte(c, out);
+  out->push_back(']');
+}
+
 void AppendSet(const ByteSet& set, std::string* out) {
+  if (set.count() == 1) {
+    for (unsigned c = 0; c < 256; ++c) {
+      if (set[c]) AppendLiteral(static_cast<unsigned char>(c), out);
+    }
+    return;
+  }
   if (set.none()) {
     out->append("[^\\x00-\\xFF]");
     return;
@@ -354,7 +393,7 @@ class Translation {
   }
   void Literal(unsigned char c) {
     atom_ = out_.size();
-    AppendByte(c, &out_);
+    AppendLiteral(c, &out_);
     AtomAdded(1);
   }
   void Set(const ByteSet& set) {

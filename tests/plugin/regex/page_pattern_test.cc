@@ -54,7 +54,7 @@ TEST(PagePattern, MatchesAsTheCLibraryDoes) {
       "[a-z]", "[^ ]", "[]a]", "[^]a]", "[a-]", "[]-a]", "[--z]", "[!--]", "[a-z-]", "[\\]]", "[\\n]",
       "[a\\-z]", "[[:alpha:]][[:digit:]]", "[[:punct:]]", "[[:space:][:cntrl:]]", "[[:upper:][:lower:]]",
       "[[:xdigit:]]+", "[[:blank:]]", "[[:graph:]]", "[[:print:]]", "[[:alnum:]_]", "[[.-.]a]", "[[=a=]b]",
-      "[\x80-\xFF]", "[^\x01-\x7F]",
+      "[\x80-\xFF]", "[^\x01-\x7F]", "\xE5" "b|\xE5", "[\xE5]b|[\xE5]", "\xFF)\xF7????|\xFF",
       // Anchors, alternation and grouping.
       "^[a-z]+$", "^$", "^", "$", "a|b", "(a|b)*c", "(ab|a)(c|bcd)", "a||b", "(|a)", "()", "a^b", "a$b",
       "a)", ")",
