@@ -1,5 +1,6 @@
 #include "regex/extended_regex.h"
 
+#include <dlfcn.h>
 #include <re2/re2.h>
 #include <regex.h>
 
@@ -39,6 +40,25 @@ int RefusalCode(RE2::ErrorCode code) {
   return code == RE2::ErrorRepeatSize || code == RE2::ErrorPatternTooLarge ? REG_ESIZE : REG_BADPAT;
 }
 
+const char* FileHolding(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) != 0 ? info.dli_fname : nullptr;
+}
+
+// RE2 allocates a few objects the first time it compiles and never frees
+// them. Were its library unloaded with the plug-in, they would be lost at
+// each load; it stays loaded instead, once the plug-in has used it (a copy
+// linked into the plug-in itself is left alone).
+void KeepEngineLoaded() {
+  static const bool kept = [] {
+    const char* engine = FileHolding(reinterpret_cast<const void*>(&RE2::PartialMatchN));
+    const char* self = FileHolding(reinterpret_cast<const void*>(&FileHolding));
+    return engine != nullptr && self != nullptr && std::strcmp(engine, self) != 0 &&
+           dlopen(engine, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  static_cast<void>(kept);
+}
+
 }  // namespace
 
 PagePattern::PagePattern() = default;
@@ -51,6 +71,7 @@ int32_t PagePattern::Compile(const char* pattern) {
   if (const int code = TranslateEre(pattern, &translated); code != 0) {
     return result::FromErrorNumber(code);
   }
+  KeepEngineLoaded();
   static const RE2::Options options = PageOptions();
   auto regex = std::make_unique<RE2>(translated, options);
   if (!regex->ok()) return result::FromErrorNumber(RefusalCode(regex->error_code()));

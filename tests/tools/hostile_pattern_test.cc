@@ -29,6 +29,13 @@
 #endif
 #endif
 
+// AddressSanitizer holds freed blocks back (256 MiB by default) to catch
+// their later use; that memory is its own, not the patterns', so this
+// program keeps little of it and the peak size measures the patterns.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "quarantine_size_mb=1";
+}
+
 namespace vorn {
 namespace {
 
