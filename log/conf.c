@@ -79,8 +79,6 @@ err:
   return NULL;
 }
 
-/* The rotater and the default format come into being together: without a
- * file, from one rule, or at the [rules] header of a file. */
 /* The lock needs a file open for writing. A root-owned configuration serves
  * its other readers only as a file they cannot write, so their processes
  * lock one of this user's own instead: it serialises them as the shared file
@@ -109,6 +107,8 @@ static int zlog_conf_make_rotater(zlog_conf_t *a_conf) {
   return 0;
 }
 
+/* The rotater and the default format come into being together: without a
+ * file, from one rule, or at the [rules] header of a file. */
 static int zlog_conf_make_rotater_and_default_format(zlog_conf_t *a_conf) {
   if (zlog_conf_make_rotater(a_conf)) {
     zc_error("zlog_rotater_new fail");

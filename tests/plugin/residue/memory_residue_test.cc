@@ -289,8 +289,36 @@ std::vector<Mapping> WritableMappings() {
   return mappings;
 }
 
-// Every needle found, as "label in mapping" lines; empty when none is.
-std::string Search() {
+// Searches [begin, end) of `mapping`; false when nothing could be read.
+bool SearchRange(int mem, const Mapping& mapping, uintptr_t begin, uintptr_t end, std::string* found,
+                 std::vector<Mapping>* holding) {
+  Reserved& region = Region();
+  bool read_any = false;
+  for (uintptr_t at = begin; at < end;) {
+    const size_t want = std::min<uintptr_t>(kChunk, end - at);
+    const ssize_t got = pread(mem, region.chunk, want, static_cast<off_t>(at));
+    if (got <= 0) break;
+    read_any = true;
+    for (size_t i = 0; i < region.needle_count; ++i) {
+      const Needle& needle = region.needles[i];
+      if (memmem(region.chunk, static_cast<size_t>(got), needle.bytes, needle.length) != nullptr) {
+        *found += std::string(needle.label) + " in " + mapping.name + "\n";
+        if (holding != nullptr) holding->push_back(mapping);
+      }
+    }
+    // The next window starts early enough to catch a needle across the
+    // boundary.
+    if (static_cast<size_t>(got) < want || at + static_cast<size_t>(got) >= end) break;
+    at += static_cast<size_t>(got) - (kMaxNeedle - 1);
+  }
+  return read_any;
+}
+
+// Every needle found, as "label in mapping" lines; empty when none is. The
+// mappings holding them go to `*holding` when it is given. Only the test's
+// own region is left out, not the rest of a mapping the system merged it
+// into.
+std::string Search(std::vector<Mapping>* holding = nullptr) {
   Reserved& region = Region();
   const auto skip_begin = reinterpret_cast<uintptr_t>(&region);
   const auto skip_end = skip_begin + sizeof(Reserved);
@@ -299,23 +327,12 @@ std::string Search() {
   std::string found;
   size_t mappings_read = 0;
   for (const Mapping& mapping : WritableMappings()) {
-    if (mapping.begin < skip_end && skip_begin < mapping.end) continue;
     bool read_any = false;
-    for (uintptr_t at = mapping.begin; at < mapping.end;) {
-      const size_t want = std::min<uintptr_t>(kChunk, mapping.end - at);
-      const ssize_t got = pread(mem, region.chunk, want, static_cast<off_t>(at));
-      if (got <= 0) break;
-      read_any = true;
-      for (size_t i = 0; i < region.needle_count; ++i) {
-        const Needle& needle = region.needles[i];
-        if (memmem(region.chunk, static_cast<size_t>(got), needle.bytes, needle.length) != nullptr) {
-          found += std::string(needle.label) + " in " + mapping.name + "\n";
-        }
-      }
-      // The next window starts early enough to catch a needle across the
-      // boundary.
-      if (static_cast<size_t>(got) < want || at + static_cast<size_t>(got) >= mapping.end) break;
-      at += static_cast<size_t>(got) - (kMaxNeedle - 1);
+    if (skip_end <= mapping.begin || mapping.end <= skip_begin) {
+      read_any = SearchRange(mem, mapping, mapping.begin, mapping.end, &found, holding);
+    } else {
+      if (mapping.begin < skip_begin) read_any |= SearchRange(mem, mapping, mapping.begin, skip_begin, &found, holding);
+      if (skip_end < mapping.end) read_any |= SearchRange(mem, mapping, skip_end, mapping.end, &found, holding);
     }
     mappings_read += read_any;
   }
@@ -352,12 +369,20 @@ TEST(MemoryResidue, SearchSeesEveryKindOfWritableMemory) {
     }
   };
   plant(false);
-  const std::string found = Search();
+  std::vector<Mapping> holding;
+  const std::string found = Search(&holding);
   plant(true);
-  EXPECT_NE(found.find("canary in [heap]"), std::string::npos) << found;
-  EXPECT_NE(found.find("canary in [stack]"), std::string::npos) << found;
-  EXPECT_NE(found.find("canary in (anonymous)"), std::string::npos) << found;
-  EXPECT_NE(found.find("plugin_memory_residue_test"), std::string::npos) << found;
+  // By address, not by name: under an emulator the heap has no name.
+  const struct {
+    const char* kind;
+    const volatile void* copy;
+  } copies[] = {{"heap", heap}, {"anonymous mapping", anonymous}, {"stack", stack_copy}, {"data", g_static_copy}};
+  for (const auto& copy : copies) {
+    const auto at = reinterpret_cast<uintptr_t>(copy.copy);
+    bool seen = false;
+    for (const Mapping& mapping : holding) seen |= mapping.begin <= at && at < mapping.end;
+    EXPECT_TRUE(seen) << "the copy in the " << copy.kind << " was not found; found:\n" << found;
+  }
   munmap(anonymous, 4096);
   EXPECT_EQ(Search(), "");
 }
