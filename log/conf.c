@@ -23,6 +23,8 @@ _Static_assert(MAXLEN_CFG_LINE == 4096, "the scan widths below spell MAXLEN_CFG_
 #define ZLOG_CONF_DEFAULT_FORMAT "default = \"%D %V [%p:%F:%L] %m%n\""
 #define ZLOG_CONF_DEFAULT_RULE "*.*        >stdout"
 #define ZLOG_CONF_DEFAULT_LOCK_FILE "/tmp/zlog.lock"
+/* The rotation lock of a user who cannot write the configuration file. */
+#define ZLOG_CONF_USER_LOCK_FILE "/tmp/zlog.%ld.lock"
 
 /* A backslash further into the logical line than this does not continue it,
  * so a continued line always leaves room for the next read. */
@@ -78,11 +80,38 @@ err:
   return NULL;
 }
 
+/* The lock needs a file open for writing. A root-owned configuration serves
+ * its other readers only as a file they cannot write, so their processes
+ * lock one of this user's own instead: it serialises them as the shared file
+ * would, and since another user could plant it first, one that is not this
+ * user's is refused. Returns 1 when the user's own lock file is taken. */
+static int zlog_conf_choose_lock_file(zlog_conf_t *a_conf) {
+  if (!a_conf->file[0] || strcmp(a_conf->rotate_lock_file, a_conf->file) != 0) return 0;
+  struct stat st;
+  if (lstat(a_conf->file, &st) != 0 || st.st_uid == geteuid()) return 0;
+  snprintf(a_conf->rotate_lock_file, sizeof(a_conf->rotate_lock_file), ZLOG_CONF_USER_LOCK_FILE,
+           (long)geteuid());
+  return 1;
+}
+
+static int zlog_conf_make_rotater(zlog_conf_t *a_conf) {
+  int own = zlog_conf_choose_lock_file(a_conf);
+  a_conf->rotater = zlog_rotater_new(a_conf->rotate_lock_file, own ? 0600 : a_conf->file_perms);
+  if (!a_conf->rotater) return -1;
+  struct stat st;
+  if (own && (fstat(a_conf->rotater->lock_fd, &st) || st.st_uid != geteuid())) {
+    zc_error("lock file[%s] is not this user's, not trusted", a_conf->rotate_lock_file);
+    zlog_rotater_del(a_conf->rotater);
+    a_conf->rotater = NULL;
+    return -1;
+  }
+  return 0;
+}
+
 /* The rotater and the default format come into being together: without a
  * file, from one rule, or at the [rules] header of a file. */
 static int zlog_conf_make_rotater_and_default_format(zlog_conf_t *a_conf) {
-  a_conf->rotater = zlog_rotater_new(a_conf->rotate_lock_file);
-  if (!a_conf->rotater) {
+  if (zlog_conf_make_rotater(a_conf)) {
     zc_error("zlog_rotater_new fail");
     return -1;
   }

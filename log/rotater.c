@@ -39,7 +39,7 @@ static int zlog_file_cmp(void *data1, void *data2) {
 
 static const char *zlog_rotater_text(const char *str) { return str ? str : "(null)"; }
 
-zlog_rotater_t *zlog_rotater_new(char *lock_file) {
+zlog_rotater_t *zlog_rotater_new(char *lock_file, unsigned int file_perms) {
   zc_assert(lock_file, NULL);
   zlog_rotater_t *a_rotater = calloc(1, sizeof(*a_rotater));
   if (!a_rotater) {
@@ -55,9 +55,11 @@ zlog_rotater_t *zlog_rotater_new(char *lock_file) {
   }
   a_rotater->lock_file = lock_file;
   /* Only its record locks are used; the file is never written. The default
-   * lies in a world-writable folder, so a link planted there is not followed. */
+   * lies in a world-writable folder, so a link planted there is not followed,
+   * and whoever can open the file can hold its lock: it is created private
+   * unless the configuration shares its files. */
   a_rotater->lock_fd =
-      open(lock_file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+      open(lock_file, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, (mode_t)file_perms);
   if (a_rotater->lock_fd < 0) {
     zc_error("open file[%s] fail, errno[%d]", lock_file, errno);
     zlog_rotater_del(a_rotater);

@@ -249,7 +249,8 @@ static int zlog_rule_parse_file(zlog_rule_t *a_rule, zlog_rule_piece_t word,
     return 0;
   }
   auto_create_dir(a_rule->file_path);
-  int fd = open(a_rule->file_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | a_rule->open_flags,
+  int fd = open(a_rule->file_path,
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | a_rule->open_flags,
                 (mode_t)a_rule->file_perms);
   if (fd < 0) {
     zc_error("open file[%s] fail, errno[%d]", a_rule->file_path, errno);
@@ -315,12 +316,19 @@ static int zlog_rule_parse_memlog(zlog_rule_t *a_rule, zlog_rule_piece_t path,
   a_rule->output = zlog_rule_output_memlog;
   if (path.len == 0) return 0;
   auto_create_dir(a_rule->file_path);
-  /* The file holds what the buffers gave since this rule was built. */
-  struct stat info;
-  if (stat(a_rule->file_path, &info) == 0 && info.st_size > 0) {
-    int fd = open(a_rule->file_path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd >= 0) close(fd);
+  /* The file holds what the buffers gave since this rule was built. It is
+   * emptied through the descriptor that was checked, never by its name, and
+   * only when it is a regular file (a FIFO planted there does not block). */
+  int fd = open(a_rule->file_path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT) zc_error("open file[%s] fail, errno[%d]", a_rule->file_path, errno);
+    return 0;
   }
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && ftruncate(fd, 0)) {
+    zc_error("ftruncate file[%s] fail, errno[%d]", a_rule->file_path, errno);
+  }
+  close(fd);
   return 0;
 }
 

@@ -74,9 +74,11 @@ static int zlog_rule_write_msg(int fd, zlog_thread_t *a_thread) {
 }
 
 /* Opens `path` for one record. A directory that is missing (a dynamic
- * path's, or one removed since) is made and the open tried once more. */
+ * path's, or one removed since) is made and the open tried once more. A
+ * symbolic link at the path is an open failure: another user may have
+ * planted it in a shared folder. */
 static int zlog_rule_open(zlog_rule_t *a_rule, const char *path) {
-  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | a_rule->open_flags;
+  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | a_rule->open_flags;
   int fd = open(path, flags, (mode_t)a_rule->file_perms);
   if (fd < 0 && errno == ENOENT) {
     auto_create_dir(path);

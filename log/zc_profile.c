@@ -1,5 +1,6 @@
 #include "zlog/zc_profile.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
 #include <stdarg.h>
@@ -71,8 +72,15 @@ int zc_profile_inner(int level, const char *file, long line, const char *format,
   if (!target->configured) return 0;
   if (!target->usable) return -1;
 
-  FILE *fp = fopen(target->path, "ae");
-  if (!fp) return -1;
+  /* Like every file the library writes: a planted link is not followed, and
+   * a new file is the user's alone. */
+  int fd = open(target->path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return -1;
+  FILE *fp = fdopen(fd, "a");
+  if (!fp) {
+    close(fd);
+    return -1;
+  }
 
   char time_str[21];
   zc_time(time_str, sizeof(time_str));

@@ -47,7 +47,7 @@ class Bench {
     conf_.buf_size_min = 1024;
     conf_.buf_size_max = 2097152;
     conf_.levels = zlog_level_list_new();
-    conf_.rotater = zlog_rotater_new(lock_file_.data());
+    conf_.rotater = zlog_rotater_new(lock_file_.data(), 0600);
     zlog_env_conf = &conf_;
     zlog_env_init_version = 1;
     format_ = zlog_format_new(kFormat, &conf_.time_cache_count);

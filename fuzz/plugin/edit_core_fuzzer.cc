@@ -34,10 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string pattern = NextField(rest, &pos);
   const std::string typed = NextField(rest, &pos);
   const std::string server_random = rest.substr(pos);
-  // The C library's regcomp needs memory exponential in stacked repetition
-  // operators ("a++++..."); the pattern is the page's own, so only short
-  // ones are explored here.
-  if (pattern.size() > 12) return 0;
 
   vorn::CPasswordEditCore core;
   const int32_t max_length = (settings & 0x80) != 0 ? -1 : (settings & 0x3F);

@@ -34,7 +34,10 @@ typedef struct zlog_rotater_s {
   zc_arraylist_t *files;
 } zlog_rotater_t;
 
-VORN_EXPORT zlog_rotater_t *zlog_rotater_new(char *lock_file);
+/* Opens, creating it with `file_perms` when missing, the lock file at
+ * `lock_file` (not copied), refusing a symbolic link there. */
+VORN_EXPORT zlog_rotater_t *zlog_rotater_new(char *lock_file,
+                                             unsigned int file_perms);
 VORN_EXPORT void zlog_rotater_del(zlog_rotater_t *a_rotater);
 VORN_EXPORT void zlog_rotater_profile(zlog_rotater_t *a_rotater, int flag);
 

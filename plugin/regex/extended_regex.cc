@@ -1,67 +1,91 @@
 #include "regex/extended_regex.h"
 
-#include <locale.h>
+#include <dlfcn.h>
+#include <re2/re2.h>
 #include <regex.h>
 
+#include <cstring>
+#include <string>
+
+#include "regex/ere_translation.h"
 #include "result_codes.h"
 
 namespace vorn {
 namespace {
 
-// Puts the calling thread in the "C" locale for its lifetime. The texts
-// matched are passwords: under a multibyte locale the C library would
-// convert each one into a wide-character copy that it frees unwiped. The
-// plug-in's texts are single bytes, and the collation is "C" already.
-class ScopedCLocale {
- public:
-  ScopedCLocale() : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0))) {
-    if (c_ != static_cast<locale_t>(0)) previous_ = uselocale(c_);
-  }
-  ScopedCLocale(const ScopedCLocale&) = delete;
-  ScopedCLocale& operator=(const ScopedCLocale&) = delete;
-  ~ScopedCLocale() {
-    if (c_ == static_cast<locale_t>(0)) return;
-    uselocale(previous_);
-    freelocale(c_);
-  }
+// What one compiled pattern may take, its program and its match cache
+// together: ample for any pattern a page needs, and a bound on what a page
+// can make the browser allocate.
+constexpr int64_t kPatternMemory = 1 << 20;
 
- private:
-  locale_t c_;
-  locale_t previous_ = static_cast<locale_t>(0);
-};
+RE2::Options PageOptions() {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  options.set_posix_syntax(true);
+  options.set_longest_match(true);
+  options.set_word_boundary(true);
+  // Without REG_NEWLINE, "." matches a newline and "^" and "$" only the
+  // ends of the text.
+  options.set_dot_nl(true);
+  options.set_one_line(true);
+  options.set_never_capture(true);
+  options.set_log_errors(false);
+  options.set_max_mem(kPatternMemory);
+  return options;
+}
 
-// A compiled pattern that is released with its holder.
-class CompiledRegex {
- public:
-  CompiledRegex() = default;
-  CompiledRegex(const CompiledRegex&) = delete;
-  CompiledRegex& operator=(const CompiledRegex&) = delete;
-  ~CompiledRegex() {
-    if (compiled_) regfree(&regex_);
-  }
+// RE2 refuses a translated pattern only for its size: a repetition count
+// over its limit, or a program over the memory bound.
+int RefusalCode(RE2::ErrorCode code) {
+  return code == RE2::ErrorRepeatSize || code == RE2::ErrorPatternTooLarge ? REG_ESIZE : REG_BADPAT;
+}
 
-  int32_t Compile(const char* pattern) {
-    const int code = regcomp(&regex_, pattern, REG_EXTENDED);
-    compiled_ = code == 0;
-    return result::FromErrorNumber(code);
-  }
+const char* FileHolding(const void* address) {
+  Dl_info info{};
+  return dladdr(address, &info) != 0 ? info.dli_fname : nullptr;
+}
 
-  bool Matches(const char* text) const {
-    return regexec(&regex_, text, 0, nullptr, 0) == 0;
-  }
-
- private:
-  // Declared first: compiling, matching and releasing all run in "C".
-  ScopedCLocale locale_;
-  regex_t regex_{};
-  bool compiled_ = false;
-};
+// RE2 allocates a few objects the first time it compiles and never frees
+// them. Were its library unloaded with the plug-in, they would be lost at
+// each load; it stays loaded instead, once the plug-in has used it (a copy
+// linked into the plug-in itself is left alone).
+void KeepEngineLoaded() {
+  static const bool kept = [] {
+    const char* engine = FileHolding(reinterpret_cast<const void*>(&RE2::PartialMatchN));
+    const char* self = FileHolding(reinterpret_cast<const void*>(&FileHolding));
+    return engine != nullptr && self != nullptr && std::strcmp(engine, self) != 0 &&
+           dlopen(engine, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  static_cast<void>(kept);
+}
 
 }  // namespace
 
-int32_t ValidateRegExp(const char* pattern) {
+PagePattern::PagePattern() = default;
+PagePattern::~PagePattern() = default;
+
+int32_t PagePattern::Compile(const char* pattern) {
+  regex_.reset();
   if (pattern == nullptr) return result::kInvalidArgument;
-  CompiledRegex regex;
+  std::string translated;
+  if (const int code = TranslateEre(pattern, &translated); code != 0) {
+    return result::FromErrorNumber(code);
+  }
+  KeepEngineLoaded();
+  static const RE2::Options options = PageOptions();
+  auto regex = std::make_unique<RE2>(translated, options);
+  if (!regex->ok()) return result::FromErrorNumber(RefusalCode(regex->error_code()));
+  regex_ = std::move(regex);
+  return result::kOk;
+}
+
+// The text is read in place: RE2 keeps no copy of it.
+bool PagePattern::Matches(const char* text) const {
+  return regex_ && RE2::PartialMatch(re2::StringPiece(text, std::strlen(text)), *regex_);
+}
+
+int32_t ValidateRegExp(const char* pattern) {
+  PagePattern regex;
   return regex.Compile(pattern);
 }
 
@@ -69,7 +93,7 @@ int32_t RegexMatch(const char* pattern, const char* text, int32_t* matched) {
   if (pattern == nullptr || text == nullptr || matched == nullptr) {
     return result::kInvalidArgument;
   }
-  CompiledRegex regex;
+  PagePattern regex;
   if (const int32_t code = regex.Compile(pattern); code != result::kOk) {
     return code;
   }

@@ -33,7 +33,7 @@ class Rotater : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     lock_file_ = (dir_ / "zlog.lock").string();
-    rotater_ = zlog_rotater_new(lock_file_.data());
+    rotater_ = zlog_rotater_new(lock_file_.data(), 0600);
     ASSERT_NE(rotater_, nullptr);
     DiagTake();
   }
@@ -226,9 +226,9 @@ TEST_F(Rotater, ProfileListsTheLockFile) {
 TEST(RotaterNew, RefusesAnUnopenableLockFile) {
   DiagTake();
   char missing[] = "/nonexistent-dir/zlog.lock";
-  EXPECT_EQ(zlog_rotater_new(missing), nullptr);
+  EXPECT_EQ(zlog_rotater_new(missing, 0600), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "open file[/nonexistent-dir/zlog.lock] fail, errno[2]"));
-  EXPECT_EQ(zlog_rotater_new(nullptr), nullptr);
+  EXPECT_EQ(zlog_rotater_new(nullptr, 0600), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "lock_file is null or 0"));
 }
 
@@ -240,7 +240,7 @@ TEST(RotaterNew, RefusesALinkedLockFile) {
   std::string link = dir.File("zlog.lock");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   DiagTake();
-  EXPECT_EQ(zlog_rotater_new(link.data()), nullptr);
+  EXPECT_EQ(zlog_rotater_new(link.data(), 0600), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "open file[" + link + "] fail, errno[" +
                                   std::to_string(ELOOP) + "]"));
   EXPECT_FALSE(vorn::test::FileExists(target));

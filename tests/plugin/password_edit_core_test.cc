@@ -144,7 +144,7 @@ TEST(RegexMatch, MatchesUnanchoredAndMapsCompileErrors) {
   EXPECT_EQ(ValidateRegExp("a|b"), result::kOk);
 }
 
-// Matching runs in the "C" locale and leaves the caller's locale as it was.
+// Matching reads bytes whatever the caller's locale, and leaves it as it was.
 TEST(RegexMatch, LeavesTheThreadsLocaleAsItWas) {
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
     GTEST_SKIP() << "no C.UTF-8 locale";
