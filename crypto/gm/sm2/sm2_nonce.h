@@ -16,8 +16,9 @@ namespace gm::sm2 {
 // has to be rejected.
 using NonceSource = int (*)(BIGNUM* k, const BIGNUM* order, void* arg);
 
-// random_nonce draws k uniformly from [1, `order` - 1] with the library's
-// private random generator. `arg` is unused.
+// random_nonce draws k uniformly from [1, `order` - 1] from the library's
+// private random generator, in a time that does not depend on the k drawn.
+// `arg` is unused.
 int random_nonce(BIGNUM* k, const BIGNUM* order, void* arg);
 
 // do_sign_with_nonce is SM2_do_sign with k from `next_nonce(k, n, arg)`.
