@@ -28,12 +28,13 @@ struct GfniSbox {
   static SM4_X86_INLINE __m128i RoundKey(__m128i rk) {
     return _mm_gf2p8affine_epi64_epi8(rk, Matrix(af::kIn), af::kInC);
   }
+  // The two maps that are rotated afterwards come first.
   template <bool kUniform>
   static SM4_X86_INLINE void Maps(__m128i in, __m128i &a0, __m128i &a1,
                                   __m128i &a3) {
-    a0 = _mm_gf2p8affineinv_epi64_epi8(in, Matrix(kMaps[0]), kRoundConstant);
     a1 = _mm_gf2p8affineinv_epi64_epi8(in, Matrix(kMaps[1]), 0);
     a3 = _mm_gf2p8affineinv_epi64_epi8(in, Matrix(kMaps[2]), 0);
+    a0 = _mm_gf2p8affineinv_epi64_epi8(in, Matrix(kMaps[0]), kRoundConstant);
   }
   static SM4_X86_FN uint32_t Tau(uint32_t a) {
     const __m128i in = _mm_gf2p8affine_epi64_epi8(
