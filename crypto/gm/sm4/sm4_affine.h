@@ -167,9 +167,11 @@ constexpr std::array<BitMatrix, 4> kLPart = {
     Add(kShiftDown6, kIdentity),  // carry of <<< 18, and <<< 24
 };
 
+// Both sides are linear, so agreeing on the 32 unit words is agreeing on
+// every word.
 constexpr bool LPartsMatchL() {
-  for (uint32_t seed = 1; seed < 2000; ++seed) {
-    const uint32_t w = seed * 0x9E3779B9u;
+  for (int bit = 0; bit < 32; ++bit) {
+    const uint32_t w = uint32_t{1} << bit;
     uint32_t parts = 0;
     for (int j = 0; j < 4; ++j)
       for (int k = 0; k < 4; ++k)

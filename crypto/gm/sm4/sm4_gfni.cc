@@ -46,7 +46,10 @@ struct GfniSbox {
 
 using Gfni = Sm4X86<GfniSbox>;
 
-bool Supported() { return CpuHas(kCpuidSsse3, kCpuidGfni); }
+bool Supported() {
+  const CpuFeatures cpu = Cpu();
+  return cpu.ssse3 && cpu.gfni;
+}
 
 }  // namespace
 

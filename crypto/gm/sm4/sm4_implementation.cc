@@ -11,6 +11,7 @@ namespace gm::internal {
 const Sm4Implementation *const kSm4Implementations[] = {
 #if defined(__x86_64__)
     &kSm4Gfni,
+    &kSm4AesNiAvx2,
     &kSm4AesNi,
 #endif
 #if defined(__aarch64__)

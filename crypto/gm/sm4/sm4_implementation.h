@@ -61,6 +61,7 @@ void Sm4KeyScheduleWith(uint32_t (*tau)(uint32_t), const uint32_t mk[4],
 extern const Sm4Implementation kSm4Portable;
 #if defined(__x86_64__)
 extern const Sm4Implementation kSm4AesNi;
+extern const Sm4Implementation kSm4AesNiAvx2;
 extern const Sm4Implementation kSm4Gfni;
 #endif
 #if defined(__aarch64__)
