@@ -7,10 +7,9 @@
 // The SM4 block function comes in several implementations, one picked for
 // the CPU at the first use: GFNI and AES-NI (with SSSE3 or AVX2 shuffles) on
 // x86-64, the SM4 instructions and NEON on AArch64, and a portable one
-// everywhere. All give
-// the same bytes. Only the portable one looks anything up by secret data
-// (the 256-byte S-box). Nothing outside crypto/gm/sm4/ and tests/ includes
-// this header.
+// everywhere. All give the same bytes. Only the portable one looks anything
+// up by secret data (the 256-byte S-box). Nothing outside crypto/gm/sm4/,
+// tests/ and bench/ includes this header.
 namespace gm::internal {
 
 struct Sm4Implementation {
