@@ -3,8 +3,9 @@
 
 // The SM2 operations that draw an ephemeral scalar k, with the source of k
 // as a parameter. The public functions pass random_nonce; only tests, which
-// must reproduce the standard's worked examples, pass anything else. Nothing
-// outside crypto/gm/sm2/ and tests/ includes this header.
+// must reproduce the standard's worked examples, and the timing-leak check
+// in bench/, which fixes k by class, pass anything else. Nothing outside
+// crypto/gm/sm2/, tests/ and bench/ includes this header.
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
