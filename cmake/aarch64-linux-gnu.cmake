@@ -38,7 +38,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L ${VORN_TARGET_ROOT})
+# The "max" CPU model has the optional instructions (SM4 among them) that
+# some code paths use when the CPU reports them.
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -cpu max
+    -L ${VORN_TARGET_ROOT})
 
 # GoogleTest and Benchmark are built for the target from Debian's sources.
 set(VORN_GTEST_FROM_SOURCE ON)

@@ -10,15 +10,18 @@
 namespace vorn::bench {
 
 // Prints the usual console table, then one line per benchmark pair named
-// "<operation>/<ours>/<arg>" and "<operation>/<peer>/<arg>" with the ratio of
-// their throughput (MB/s, or operations per second where no bytes are
-// counted): above 1 means `ours` is faster. The labels default to "ours"
-// and "library".
+// "<operation>/<ours>/<arg>" and "<operation>/<peer>/<arg>" with their
+// throughput (MB/s, or operations per second where no bytes are counted),
+// the clock cycles per byte (or per operation) that it comes to, and the
+// ratio: above 1 means `ours` is faster. "<operation>/<ours>-<variant>/<arg>"
+// pairs with the same peer run and is labelled with its variant. The labels
+// default to "ours" and "library".
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Rate {
-    double value = 0;
+    double value = 0;  // per second, in `unit`
     const char *unit = "";
+    double per_second = 0;  // bytes or operations
   };
 
   explicit RatioReporter(std::string ours = "ours", std::string peer = "library");
@@ -30,6 +33,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::string ours_, peer_;
   std::map<std::string, Rate> rates_;
 };
+
+// CoreClockHz measures the clock by timing a chain of dependent additions,
+// one cycle each.
+double CoreClockHz();
 
 }  // namespace vorn::bench
 

@@ -1,11 +1,15 @@
 // SM3 and SM4-CBC, ours against the installed library's own, both driven
-// through the EVP layer so that each side pays the same call overhead.
+// through the EVP layer so that each side pays the same call overhead. SM4
+// runs with the implementation chosen for this CPU ("ours"), and with each
+// other one it supports ("ours-<name>").
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include <openssl/evp.h>
 
+#include "crypto/gm/sm4/sm4_implementation.h"
 #include "gm/sm3.h"
 #include "gm/sm4.h"
 
@@ -64,6 +68,30 @@ void Cbc(benchmark::State &state, const EVP_CIPHER *cipher, int encrypt) {
 }
 
 void Sizes(benchmark::internal::Benchmark *b) { b->Arg(16)->Arg(1024)->Arg(16384); }
+
+// Our SM4-CBC with `implementation` in use for the run.
+void CbcWith(benchmark::State &state, const gm::internal::Sm4Implementation *implementation,
+             int encrypt) {
+  const gm::internal::Sm4Implementation &chosen = gm::internal::Sm4Active();
+  gm::internal::Sm4Use(*implementation);
+  Cbc(state, gm::EVP_sm4_cbc(), encrypt);
+  gm::internal::Sm4Use(chosen);
+}
+
+// One benchmark pair per SM4 implementation that this CPU supports besides
+// the chosen one.
+const bool kOtherImplementations = [] {
+  for (size_t i = 0; i < gm::internal::kSm4ImplementationCount; ++i) {
+    const gm::internal::Sm4Implementation *implementation = gm::internal::kSm4Implementations[i];
+    if (implementation == &gm::internal::Sm4Active() || !implementation->supported()) continue;
+    for (int encrypt : {1, 0}) {
+      const std::string name = std::string("Cbc/sm4_cbc_") + (encrypt ? "encrypt" : "decrypt") +
+                               "/ours-" + implementation->name;
+      benchmark::RegisterBenchmark(name.c_str(), CbcWith, implementation, encrypt)->Apply(Sizes);
+    }
+  }
+  return true;
+}();
 
 BENCHMARK_CAPTURE(Digest, sm3/ours, gm::EVP_sm3())->Apply(Sizes);
 BENCHMARK_CAPTURE(Digest, sm3/library, LibrarySm3())->Apply(Sizes);

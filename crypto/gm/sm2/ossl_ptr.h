@@ -79,6 +79,16 @@ class SecretBytes {
   unsigned char bytes_[N] = {};
 };
 
+// Wipes a value of secrets (plain data) when it goes out of scope.
+template <typename T>
+struct Wiped {
+  Wiped() = default;
+  ~Wiped() { OPENSSL_cleanse(&value, sizeof(value)); }
+  Wiped(const Wiped&) = delete;
+  Wiped& operator=(const Wiped&) = delete;
+  T value{};
+};
+
 }  // namespace gm::sm2
 
 #endif

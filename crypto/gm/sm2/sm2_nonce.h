@@ -3,8 +3,9 @@
 
 // The SM2 operations that draw an ephemeral scalar k, with the source of k
 // as a parameter. The public functions pass random_nonce; only tests, which
-// must reproduce the standard's worked examples, pass anything else. Nothing
-// outside crypto/gm/sm2/ and tests/ includes this header.
+// must reproduce the standard's worked examples, and the timing-leak check
+// in bench/, which fixes k by class, pass anything else. Nothing outside
+// crypto/gm/sm2/, tests/ and bench/ includes this header.
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>
@@ -16,8 +17,9 @@ namespace gm::sm2 {
 // has to be rejected.
 using NonceSource = int (*)(BIGNUM* k, const BIGNUM* order, void* arg);
 
-// random_nonce draws k uniformly from [1, `order` - 1] with the library's
-// private random generator. `arg` is unused.
+// random_nonce draws k uniformly from [1, `order` - 1] from the library's
+// private random generator, in a time that does not depend on the k drawn.
+// `arg` is unused.
 int random_nonce(BIGNUM* k, const BIGNUM* order, void* arg);
 
 // do_sign_with_nonce is SM2_do_sign with k from `next_nonce(k, n, arg)`.

@@ -1,7 +1,5 @@
 #include <openssl/ecerr.h>
 
-#include <initializer_list>
-
 #include "gm/sm2.h"
 #include "gm/sm_objects.h"
 #include "gm_error.h"
@@ -9,6 +7,7 @@
 #include "sm2_bytes.h"
 #include "sm2_group.h"
 #include "sm2_nonce.h"
+#include "sm2_scalar.h"
 
 namespace gm {
 namespace sm2 {
@@ -16,19 +15,45 @@ namespace {
 
 constexpr char kSign[] = "SM2_do_sign";
 
-// Writes (1 + d)^-1 mod n to `inverse`, by Fermat's little theorem so that
-// the time taken does not depend on d. Fails when 1 + d = 0 mod n.
-int inverse_of_one_plus(BIGNUM* inverse, const BIGNUM* d, const BIGNUM* n,
-                        BN_MONT_CTX* mont, const BnCtxFrame& ctx) {
-  BIGNUM* one_plus_d = ctx.next();
-  BIGNUM* n_minus_2 = ctx.next();
-  if (!n_minus_2) return 0;
-  BN_set_flags(one_plus_d, BN_FLG_CONSTTIME);
-  return BN_mod_add(one_plus_d, d, BN_value_one(), n, ctx.get()) &&
-         !BN_is_zero(one_plus_d) && BN_copy(n_minus_2, n) &&
-         BN_sub_word(n_minus_2, 2) &&
-         BN_mod_exp_mont_consttime(inverse, one_plus_d, n_minus_2, n, ctx.get(),
-                                   mont);
+// The 32-byte form of `a` as a scalar; false when it does not fit. Writing
+// the bytes takes the same time for every value of that size.
+bool ToScalar(const BIGNUM* a, Scalar* out) {
+  SecretBytes<32> bytes;
+  if (BN_bn2binpad(a, bytes.data(), 32) != 32) return false;
+  *out = ScalarFromBytes(bytes.data());
+  return true;
+}
+
+// The values derived from the key and the nonce, wiped on every way out.
+struct SigningSecrets {
+  Scalar d;             // the key, reduced mod n
+  Scalar d_mont;        // d in Montgomery form
+  Scalar inverse_mont;  // (1 + d)^-1 in Montgomery form
+  Scalar k;
+  Scalar s;
+};
+
+// d reduced mod n into `secrets`. A key that is negative or longer than the
+// order (no usable key is either) is reduced by the library first, in time
+// that may depend on it.
+bool LoadKey(const BIGNUM* d, const BIGNUM* n, const ScalarField& field,
+             const BnCtxFrame& ctx, SigningSecrets* secrets) {
+  const BIGNUM* key = d;
+  if (BN_is_negative(d) || BN_num_bytes(d) > 32) {
+    BIGNUM* reduced = ctx.next();
+    if (reduced == nullptr || !BN_nnmod(reduced, d, n, ctx.get())) return false;
+    key = reduced;
+  }
+  if (!ToScalar(key, &secrets->d)) return false;
+  secrets->d = field.Reduce(secrets->d);
+  Scalar one{};
+  one.limb[0] = 1;
+  const Scalar one_plus_d = field.Add(secrets->d, one);
+  // d = n - 1 has no inverse; the branch tells only that the key is unusable.
+  if (IsZero(one_plus_d)) return false;
+  secrets->d_mont = field.ToMontgomery(secrets->d);
+  secrets->inverse_mont = field.Inverse(field.ToMontgomery(one_plus_d));
+  return true;
 }
 
 }  // namespace
@@ -54,35 +79,26 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
   BnCtxFrame ctx;
   BIGNUM* k = ctx.next();
   BIGNUM* x1 = ctx.next();
-  BIGNUM* key = ctx.next();
-  BIGNUM* key_mont = ctx.next();
-  BIGNUM* inverse = ctx.next();
-  BIGNUM* inverse_mont = ctx.next();
-  BIGNUM* rd = ctx.next();
-  BIGNUM* scratch = ctx.next();
-  if (!scratch) {
+  if (!x1) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_MALLOC_FAILURE,
              kSign);
     return nullptr;
   }
   const BIGNUM* n = EC_GROUP_get0_order(group.get());
-  BN_MONT_CTX* mont = EC_GROUP_get_mont_data(group.get());
   PointPtr kG(EC_POINT_new(group.get()));
-  if (BN_is_zero(n) || mont == nullptr || !kG) {
+  Scalar order;
+  ScalarField field;
+  if (BN_is_zero(n) || !kG || !ToScalar(n, &order) || !field.Init(order)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
     return nullptr;
   }
-  for (BIGNUM* secret : {k, key, key_mont, inverse, inverse_mont, rd, scratch})
-    BN_set_flags(secret, BN_FLG_CONSTTIME);
-  // Both factors that depend only on d, kept in Montgomery form so that each
-  // product below is one Montgomery multiplication.
-  if (!BN_nnmod(key, d, n, ctx.get()) ||
-      !BN_to_montgomery(key_mont, key, mont, ctx.get()) ||
-      !inverse_of_one_plus(inverse, key, n, mont, ctx) ||
-      !BN_to_montgomery(inverse_mont, inverse, mont, ctx.get())) {
+  BN_set_flags(k, BN_FLG_CONSTTIME);
+  Wiped<SigningSecrets> secrets;
+  if (!LoadKey(d, n, field, ctx, &secrets.value)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
     return nullptr;
   }
+  SigningSecrets& secret = secrets.value;
   for (;;) {
     if (!next_nonce(k, n, arg)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup,
@@ -95,17 +111,23 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
       return nullptr;
     }
-    // r = (e + x1) mod n; s = (1 + d)^-1 (k - r d) mod n.
+    // r = (e + x1) mod n is public; s = (1 + d)^-1 (k - r d) mod n.
+    Scalar r_scalar;
     if (!BN_mod_add(r.get(), e, x1, n, ctx.get()) ||
-        !BN_add(scratch, r.get(), k)) {
+        !ToScalar(r.get(), &r_scalar) || !ToScalar(k, &secret.k)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }
-    if (BN_is_zero(r.get()) || BN_cmp(scratch, n) == 0) continue;
-    if (!BN_mod_mul_montgomery(rd, r.get(), key_mont, mont, ctx.get()) ||
-        !BN_mod_sub_quick(scratch, k, rd, n) ||
-        !BN_mod_mul_montgomery(s.get(), scratch, inverse_mont, mont,
-                               ctx.get())) {
+    secret.k = field.Reduce(secret.k);
+    // Either retry condition is public in effect: r is, and r + k = n is
+    // as likely as guessing k.
+    if (BN_is_zero(r.get()) || IsZero(field.Add(r_scalar, secret.k))) continue;
+    const Scalar k_minus_rd =
+        field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
+    secret.s = field.Mul(k_minus_rd, secret.inverse_mont);
+    unsigned char s_bytes[32];
+    ScalarToBytes(secret.s, s_bytes);
+    if (!BN_bin2bn(s_bytes, 32, s.get())) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }

@@ -9,7 +9,8 @@
 
 #include "gm/sm4.h"
 #include "gm/sm_objects.h"
-#include "sm4/sm4_rounds.h"
+#include "sm4/sm4_implementation.h"
+#include "sm4/sm4_transforms.h"
 
 namespace gm {
 namespace {
@@ -18,15 +19,11 @@ SM4_CTX *Sm4State(EVP_CIPHER_CTX *ctx) {
   return static_cast<SM4_CTX *>(EVP_CIPHER_CTX_get_cipher_data(ctx));
 }
 
-// The round keys are secret: wipe them before the library frees them.
-int sm4_cleanup(EVP_CIPHER_CTX *ctx) {
-  OPENSSL_cleanse(Sm4State(ctx), sizeof(SM4_CTX));
-  return 1;
-}
-
 // A method object (not a provider fetch) runs our slots whatever NID it
 // carries. The library copies the caller's IV into the context (CBC mode)
-// and applies PKCS#7 padding (no EVP_CIPH_NO_PADDING).
+// and applies PKCS#7 padding (no EVP_CIPH_NO_PADDING). No cleanup slot: the
+// library wipes the `ctx_size` bytes of round keys itself when it frees
+// them, and it may call a cleanup slot again after it has freed them.
 EVP_CIPHER *BuildSm4CbcCipher() {
   const int nid = sm_nid(SmObject::sm4_cbc);
   if (nid == NID_undef) return nullptr;
@@ -36,7 +33,6 @@ EVP_CIPHER *BuildSm4CbcCipher() {
       !EVP_CIPHER_meth_set_flags(cipher, EVP_CIPH_CBC_MODE) ||
       !EVP_CIPHER_meth_set_init(cipher, sm4_init_key) ||
       !EVP_CIPHER_meth_set_do_cipher(cipher, sm4_cbc_do_cipher) ||
-      !EVP_CIPHER_meth_set_cleanup(cipher, sm4_cleanup) ||
       !EVP_CIPHER_meth_set_impl_ctx_size(cipher, sizeof(SM4_CTX))) {
     EVP_CIPHER_meth_free(cipher);
     return nullptr;
@@ -62,13 +58,9 @@ int sm4_init_key(EVP_CIPHER_CTX *ctx, const unsigned char *key,
 
 int sm4_cbc_do_cipher(EVP_CIPHER_CTX *ctx, unsigned char *out,
                       const unsigned char *in, size_t len) {
-  const SM4_CTX *state = Sm4State(ctx);
-  unsigned char *iv = EVP_CIPHER_CTX_iv_noconst(ctx);
-  uint32_t chain[4];
-  internal::LoadBlock(iv, chain);
-  internal::Cbc(state->rk, chain, in, out, len / SM4_BLOCK_SIZE,
-                EVP_CIPHER_CTX_is_encrypting(ctx));
-  internal::StoreBlock(iv, chain);
+  internal::Sm4Cbc(EVP_CIPHER_CTX_is_encrypting(ctx), Sm4State(ctx)->rk,
+                   EVP_CIPHER_CTX_iv_noconst(ctx), in, out,
+                   len / SM4_BLOCK_SIZE);
   return 1;
 }
 

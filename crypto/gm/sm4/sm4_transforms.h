@@ -4,11 +4,12 @@
 #include <array>
 #include <cstdint>
 
+#include "byte_order.h"
 #include "gm/sm3.h"
 
-// The SM4 building blocks as compile-time functions, so that the round
-// tables below are generated from the same definitions the single-step
-// functions use.
+// The SM4 building blocks as compile-time functions, shared by the portable
+// implementation, the single-step functions and the derivations of the fast
+// implementations' constants.
 namespace gm::internal {
 
 constexpr uint8_t kSm4Sbox[256] = {
@@ -35,6 +36,8 @@ constexpr uint8_t kSm4Sbox[256] = {
     0x18, 0xF0, 0x7D, 0xEC, 0x3A, 0xDC, 0x4D, 0x20, 0x79, 0xEE, 0x5F, 0x3E,
     0xD7, 0xCB, 0x39, 0x48};
 
+// The S-box on each byte: the portable implementation's only lookup by
+// secret data, in a table of 256 bytes (four cache lines).
 constexpr uint32_t Tau(uint32_t a) {
   return uint32_t{kSm4Sbox[a >> 24]} << 24 |
          uint32_t{kSm4Sbox[(a >> 16) & 0xFF]} << 16 |
@@ -47,19 +50,25 @@ constexpr uint32_t L(uint32_t b) {
 
 constexpr uint32_t LKey(uint32_t b) { return b ^ rotl32(b, 13) ^ rotl32(b, 23); }
 
-// Round tables: kSm4T[i][x] is L applied to S(x) placed in byte i (most
-// significant first), so T(a) is the XOR of four lookups. L is linear, which
-// is what makes the split exact.
-constexpr std::array<std::array<uint32_t, 256>, 4> MakeRoundTables() {
-  std::array<std::array<uint32_t, 256>, 4> t{};
-  for (int i = 0; i < 4; ++i)
-    for (int x = 0; x < 256; ++x)
-      t[i][x] = L(uint32_t{kSm4Sbox[x]} << (24 - 8 * i));
-  return t;
+// The key schedule's constants: FK, and CK, whose byte j (most significant
+// first) of word i is (4i + j) * 7 mod 256.
+inline constexpr uint32_t kFK[4] = {0xA3B1BAC6, 0x56AA3350, 0x677D9197,
+                                    0xB27022DC};
+inline constexpr std::array<uint32_t, 32> kCK = [] {
+  std::array<uint32_t, 32> ck{};
+  for (uint32_t i = 0; i < 32; ++i)
+    for (uint32_t j = 0; j < 4; ++j)
+      ck[i] |= (((4 * i + j) * 7) & 0xFF) << (24 - 8 * j);
+  return ck;
+}();
+
+inline void LoadBlock(const unsigned char *p, uint32_t x[4]) {
+  for (int i = 0; i < 4; ++i) x[i] = load_be32(p + 4 * i);
 }
 
-inline constexpr std::array<std::array<uint32_t, 256>, 4> kSm4T =
-    MakeRoundTables();
+inline void StoreBlock(unsigned char *p, const uint32_t x[4]) {
+  for (int i = 0; i < 4; ++i) store_be32(p + 4 * i, x[i]);
+}
 
 }  // namespace gm::internal
 

@@ -37,7 +37,7 @@ Bn RandomDigest() {
   return BnFromBytes(e);
 }
 
-TEST(Sm2SignatureExample, DigestAndSignatureVerify) {
+TEST(Sm2SignatureExample, DigestSignatureAndSigningReproduceTheExample) {
   for (const auto& v : Sm2Vectors("R")) {
     SCOPED_TRACE(v.line());
     Bytes zm = v.Bytes("Z");
@@ -52,6 +52,14 @@ TEST(Sm2SignatureExample, DigestAndSignatureVerify) {
                             BnFromBytes(v.Bytes("PubY")).get(),
                             BnFromBytes(e).get(), Sm2TestNid()),
               1);
+    // Signing with the example's nonce gives the example's signature.
+    FixedNonces nonce;
+    nonce.ks.push_back(BnFromBytes(v.Bytes("K")));
+    const Sig ours(sm2::do_sign_with_nonce(BnFromBytes(e).get(), BnFromBytes(v.Bytes("Priv")).get(),
+                                           Sm2TestNid(), FixedNonces::Source, &nonce));
+    ASSERT_TRUE(ours);
+    EXPECT_EQ(Bytes32(ECDSA_SIG_get0_r(ours.get())), v.Bytes("R"));
+    EXPECT_EQ(Bytes32(ECDSA_SIG_get0_s(ours.get())), v.Bytes("S"));
     // The example's key is the curve's: the same numbers on the other curve
     // fail.
     EXPECT_EQ(SM2_do_verify(sig.get(), BnFromBytes(v.Bytes("PubX")).get(),

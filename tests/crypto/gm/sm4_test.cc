@@ -1,25 +1,29 @@
-// Reads the cipher object's cleanup slot and its context IV, accessors
-// deprecated in 3.0.
+// Reads the context IV through an accessor deprecated in 3.0.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include "gm/sm4.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <openssl/evp.h>
 
+#include "crypto/gm/sm4/sm4_implementation.h"
 #include "gm/sm_objects.h"
 #include "vector_file.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using gm::internal::Sm4Implementation;
 
 struct CtxFree {
   void operator()(EVP_CIPHER_CTX *c) const { EVP_CIPHER_CTX_free(c); }
@@ -46,7 +50,63 @@ Bytes Crypt(const EVP_CIPHER *cipher, bool encrypt, const Bytes &key, const Byte
   return out;
 }
 
-TEST(Sm4, PublishedVectors) {
+// Runs each test once per implementation built for this target, with that
+// implementation in use; one the CPU lacks is skipped (see
+// ExpectedImplementationsRun).
+class Sm4Each : public ::testing::TestWithParam<const Sm4Implementation *> {
+ protected:
+  void SetUp() override {
+    if (!gm::internal::Sm4Use(*GetParam()))
+      GTEST_SKIP() << "this CPU cannot run " << GetParam()->name;
+  }
+  void TearDown() override { gm::internal::Sm4Use(default_); }
+
+ private:
+  const Sm4Implementation &default_ = gm::internal::Sm4Active();
+};
+
+std::string ImplementationName(const ::testing::TestParamInfo<const Sm4Implementation *> &info) {
+  return info.param->name;
+}
+
+const Sm4Implementation *const *ImplementationsEnd() {
+  return gm::internal::kSm4Implementations + gm::internal::kSm4ImplementationCount;
+}
+
+#define SM4_FOR_EACH_IMPLEMENTATION(suite)                                               \
+  INSTANTIATE_TEST_SUITE_P(, suite,                                                      \
+                           ::testing::ValuesIn(gm::internal::kSm4Implementations,        \
+                                               ImplementationsEnd()),                    \
+                           ImplementationName)
+
+// A build that names the implementations its test machine must run (the
+// emulated AArch64 CPU has the SM4 instructions) fails here rather than
+// skipping them unseen.
+TEST(Sm4Implementations, ExpectedImplementationsRun) {
+  const char *expected = std::getenv("VORN_SM4_EXPECTED_IMPLEMENTATIONS");
+  if (expected == nullptr) GTEST_SKIP() << "no implementations are expected by name";
+  std::istringstream names(expected);
+  for (std::string name; std::getline(names, name, ',');) {
+    const auto *end = ImplementationsEnd();
+    const auto *found = std::find_if(gm::internal::kSm4Implementations, end,
+                                     [&](const Sm4Implementation *i) { return name == i->name; });
+    ASSERT_NE(found, end) << name << " is not built";
+    EXPECT_TRUE((*found)->supported()) << name << " cannot run here";
+  }
+}
+
+TEST(Sm4Implementations, FastestSupportedIsInUseAndPortableIsLast) {
+  const auto *end = ImplementationsEnd();
+  const auto *fastest = std::find_if(gm::internal::kSm4Implementations, end,
+                                     [](const Sm4Implementation *i) { return i->supported(); });
+  ASSERT_NE(fastest, end);
+  EXPECT_EQ(&gm::internal::Sm4Active(), *fastest);
+  EXPECT_EQ(end[-1], &gm::internal::kSm4Portable);
+}
+
+SM4_FOR_EACH_IMPLEMENTATION(Sm4Each);
+
+TEST_P(Sm4Each, PublishedVectors) {
   for (const auto &stanza : vorn::test::ReadVectorFile("sm4.txt")) {
     SCOPED_TRACE("vector at line " + std::to_string(stanza.line()));
     if (stanza.Has("Sbox")) {
@@ -89,7 +149,7 @@ TEST(Sm4, PublishedVectors) {
   }
 }
 
-class Sm4Cbc : public ::testing::Test {
+class Sm4Cbc : public Sm4Each {
  protected:
   const Bytes key_ = vorn::test::HexToBytes("0123456789abcdeffedcba9876543210");
   const Bytes iv_ = vorn::test::HexToBytes("000102030405060708090a0b0c0d0e0f");
@@ -113,7 +173,9 @@ class Sm4Cbc : public ::testing::Test {
   }
 };
 
-TEST_F(Sm4Cbc, ObjectRunsOurCodeWithTheRegistryNid) {
+SM4_FOR_EACH_IMPLEMENTATION(Sm4Cbc);
+
+TEST_P(Sm4Cbc, ObjectRunsOurCodeWithTheRegistryNid) {
   const EVP_CIPHER *cipher = gm::EVP_sm4_cbc();
   ASSERT_NE(cipher, nullptr);
   EXPECT_EQ(gm::EVP_sm4_cbc(), cipher);
@@ -134,16 +196,7 @@ TEST_F(Sm4Cbc, ObjectRunsOurCodeWithTheRegistryNid) {
   for (int i = 0; i < 32; ++i) EXPECT_EQ(d->rk[i], e->rk[31 - i]) << i;
 }
 
-TEST_F(Sm4Cbc, CleanupWipesTheRoundKeys) {
-  CtxPtr ctx = Context(true);
-  auto cleanup = EVP_CIPHER_meth_get_cleanup(gm::EVP_sm4_cbc());
-  ASSERT_NE(cleanup, nullptr);
-  ASSERT_EQ(cleanup(ctx.get()), 1);
-  const auto *state = static_cast<const unsigned char *>(EVP_CIPHER_CTX_get_cipher_data(ctx.get()));
-  EXPECT_EQ(Bytes(state, state + sizeof(gm::SM4_CTX)), Bytes(sizeof(gm::SM4_CTX), 0));
-}
-
-TEST_F(Sm4Cbc, IvCarriesTheChainAcrossCalls) {
+TEST_P(Sm4Cbc, IvCarriesTheChainAcrossCalls) {
   const Bytes msg = Message(32);
   Bytes whole(32), pieces(32);
   CtxPtr one = Context(true), two = Context(true);
@@ -160,7 +213,7 @@ TEST_F(Sm4Cbc, IvCarriesTheChainAcrossCalls) {
   EXPECT_EQ(Iv(dec.get()), Bytes(whole.begin() + 16, whole.end()));
 }
 
-TEST_F(Sm4Cbc, PartialTailIsNeitherReadNorWritten) {
+TEST_P(Sm4Cbc, PartialTailIsNeitherReadNorWritten) {
   for (bool encrypt : {true, false}) {
     const Bytes msg = Message(51);
     Bytes out(51, 0xEE), full(48);
@@ -173,9 +226,10 @@ TEST_F(Sm4Cbc, PartialTailIsNeitherReadNorWritten) {
   }
 }
 
-// Lengths on both sides of the decryptor's batch of parallel blocks.
-TEST_F(Sm4Cbc, InPlaceMatchesSeparateBuffers) {
-  for (size_t blocks = 1; blocks <= 9; ++blocks) {
+// Lengths on both sides of the decryptors' batches of parallel blocks (4
+// and 8).
+TEST_P(Sm4Cbc, InPlaceMatchesSeparateBuffers) {
+  for (size_t blocks = 1; blocks <= 17; ++blocks) {
     for (bool encrypt : {true, false}) {
       SCOPED_TRACE(std::to_string(blocks) + (encrypt ? " blocks, encrypting" : " blocks, decrypting"));
       const Bytes msg = Message(16 * blocks);
@@ -198,7 +252,30 @@ TEST_F(Sm4Cbc, InPlaceMatchesSeparateBuffers) {
   EXPECT_EQ(Bytes(block, block + 16), plain);
 }
 
-TEST_F(Sm4Cbc, DefaultPaddingAddsOneToSixteenBytes) {
+// One context re-initialised from our cipher to the library's AES-CBC and
+// SM4-CBC and back gives, each time, what a fresh context gives. Going from
+// a stock cipher to ours, the context is reset first: 3.0 leaks a provider
+// cipher's state when it moves to a method-object cipher without one.
+TEST_P(Sm4Cbc, ContextMovesBetweenOurCipherAndStockOnes) {
+  const Bytes msg = Message(40), key32(32, 0x3C);
+  const EVP_CIPHER *ours = gm::EVP_sm4_cbc();
+  const EVP_CIPHER *sequence[] = {ours, EVP_aes_128_cbc(), ours, ::EVP_sm4_cbc(), ours,
+                                  EVP_aes_256_cbc()};
+  CtxPtr ctx(EVP_CIPHER_CTX_new());
+  for (const EVP_CIPHER *cipher : sequence) {
+    SCOPED_TRACE(cipher == ours ? "ours" : EVP_CIPHER_get0_name(cipher));
+    if (cipher == ours) EVP_CIPHER_CTX_reset(ctx.get());
+    ASSERT_EQ(EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key32.data(), iv_.data()), 1);
+    Bytes out(msg.size() + 16);
+    int len = 0, tail = 0;
+    ASSERT_EQ(EVP_EncryptUpdate(ctx.get(), out.data(), &len, msg.data(), static_cast<int>(msg.size())), 1);
+    ASSERT_EQ(EVP_EncryptFinal_ex(ctx.get(), out.data() + len, &tail), 1);
+    out.resize(static_cast<size_t>(len + tail));
+    EXPECT_EQ(out, Crypt(cipher, true, key32, iv_, msg));
+  }
+}
+
+TEST_P(Sm4Cbc, DefaultPaddingAddsOneToSixteenBytes) {
   const struct {
     size_t plain, cipher;
   } cases[] = {{0, 16}, {1, 16}, {15, 16}, {16, 32}, {17, 32}};
@@ -212,7 +289,7 @@ TEST_F(Sm4Cbc, DefaultPaddingAddsOneToSixteenBytes) {
 // Random keys, IVs and lengths against the installed library's SM4-CBC,
 // each side decrypting the other's output, with and without padding, fed
 // in uneven pieces.
-TEST(Sm4CbcPeer, MatchesInstalledLibraryBothWays) {
+TEST_P(Sm4Each, MatchesInstalledLibraryBothWays) {
   EVP_CIPHER *peer = EVP_CIPHER_fetch(nullptr, "SM4-CBC", nullptr);
   ASSERT_NE(peer, nullptr);
   std::mt19937 rng(7);
