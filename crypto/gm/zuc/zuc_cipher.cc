@@ -22,16 +22,11 @@ ZUC_CTX *ZucState(EVP_CIPHER_CTX *ctx) {
   return static_cast<ZUC_CTX *>(EVP_CIPHER_CTX_get_cipher_data(ctx));
 }
 
-// The state and any unused key-stream bytes are secret: wipe them before the
-// library frees them.
-int zuc_cleanup(EVP_CIPHER_CTX *ctx) {
-  if (ZUC_CTX *state = ZucState(ctx)) OPENSSL_cleanse(state, sizeof(ZUC_CTX));
-  return 1;
-}
-
 // A method object (not a provider fetch) runs our slots whatever NID it
 // carries. Mode bits 0 make it a stream cipher: the library neither pads
-// nor keeps an IV, and passes each update to `zuc_do_cipher` whole.
+// nor keeps an IV, and passes each update to `zuc_do_cipher` whole. It needs
+// no cleanup slot: the library wipes the context data (the state and the
+// unused key-stream bytes) whenever it lets it go.
 EVP_CIPHER *BuildZucCipher() {
   const int nid = sm_nid(SmObject::zuc);
   if (nid == NID_undef) return nullptr;
@@ -41,7 +36,6 @@ EVP_CIPHER *BuildZucCipher() {
       !EVP_CIPHER_meth_set_flags(cipher, EVP_CIPH_VARIABLE_LENGTH) ||
       !EVP_CIPHER_meth_set_init(cipher, zuc_init_key) ||
       !EVP_CIPHER_meth_set_do_cipher(cipher, zuc_do_cipher) ||
-      !EVP_CIPHER_meth_set_cleanup(cipher, zuc_cleanup) ||
       !EVP_CIPHER_meth_set_impl_ctx_size(cipher, sizeof(ZUC_CTX))) {
     EVP_CIPHER_meth_free(cipher);
     return nullptr;

@@ -1,6 +1,3 @@
-// Reads the cipher object's cleanup slot, an accessor deprecated in 3.0.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "gm/zuc.h"
 
 #include <gtest/gtest.h>
@@ -228,16 +225,6 @@ TEST_F(ZucCipher, RefusesWhatWouldNotGiveTheKeyStream) {
     EXPECT_EQ(EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key_.data(), nullptr), 0);
     EXPECT_EQ(EVP_EncryptUpdate(ctx.get(), out, &n, out, sizeof(out)), 0);
   }
-}
-
-TEST_F(ZucCipher, CleanupWipesTheState) {
-  CtxPtr ctx = Keyed(key_, iv_);
-  Update(ctx.get(), Message(6), {6});
-  auto cleanup = EVP_CIPHER_meth_get_cleanup(gm::EVP_zuc());
-  ASSERT_NE(cleanup, nullptr);
-  ASSERT_EQ(cleanup(ctx.get()), 1);
-  const auto *state = reinterpret_cast<const unsigned char *>(&State(ctx.get()));
-  EXPECT_EQ(Bytes(state, state + sizeof(gm::ZUC_CTX)), Bytes(sizeof(gm::ZUC_CTX), 0));
 }
 
 }  // namespace
