@@ -119,7 +119,7 @@ static int zlog_rule_append(zlog_rule_t *a_rule, zlog_thread_t *a_thread, const 
   return 0;
 }
 
-static char *zlog_rule_gen_archive_path(zlog_rule_t *a_rule, zlog_thread_t *a_thread) {
+char *zlog_rule_gen_archive_path(zlog_rule_t *a_rule, zlog_thread_t *a_thread) {
   if (!a_rule->archive_specs) return a_rule->archive_path;
   return zlog_rule_render_path(a_rule->archive_specs, a_thread, 1);
 }
