@@ -10,10 +10,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "rotater.h"
 #include "zc_defs.h"
 #include "zlog/format.h"
 #include "zlog/level_list.h"
-#include "zlog/rotater.h"
 #include "zlog/rule.h"
 #include "zlog/zc_util.h"
 
@@ -96,7 +96,8 @@ static int zlog_conf_choose_lock_file(zlog_conf_t *a_conf) {
 
 static int zlog_conf_make_rotater(zlog_conf_t *a_conf) {
   int own = zlog_conf_choose_lock_file(a_conf);
-  a_conf->rotater = zlog_rotater_new(a_conf->rotate_lock_file, own ? 0600 : a_conf->file_perms);
+  a_conf->rotater =
+      zlog_rotater_new_with_perms(a_conf->rotate_lock_file, own ? 0600 : a_conf->file_perms);
   if (!a_conf->rotater) return -1;
   struct stat st;
   if (own && (fstat(a_conf->rotater->lock_fd, &st) || st.st_uid != geteuid())) {

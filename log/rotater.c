@@ -1,4 +1,4 @@
-#include "zlog/rotater.h"
+#include "rotater.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -39,7 +39,7 @@ static int zlog_file_cmp(void *data1, void *data2) {
 
 static const char *zlog_rotater_text(const char *str) { return str ? str : "(null)"; }
 
-zlog_rotater_t *zlog_rotater_new(char *lock_file, unsigned int file_perms) {
+zlog_rotater_t *zlog_rotater_new_with_perms(char *lock_file, unsigned int file_perms) {
   zc_assert(lock_file, NULL);
   zlog_rotater_t *a_rotater = calloc(1, sizeof(*a_rotater));
   if (!a_rotater) {
@@ -67,6 +67,10 @@ zlog_rotater_t *zlog_rotater_new(char *lock_file, unsigned int file_perms) {
   }
   zlog_rotater_profile(a_rotater, ZC_DEBUG);
   return a_rotater;
+}
+
+zlog_rotater_t *zlog_rotater_new(char *lock_file) {
+  return zlog_rotater_new_with_perms(lock_file, 0600);
 }
 
 void zlog_rotater_del(zlog_rotater_t *a_rotater) {

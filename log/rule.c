@@ -248,14 +248,8 @@ static int zlog_rule_parse_file(zlog_rule_t *a_rule, zlog_rule_piece_t word,
         rotate ? zlog_rule_output_dynamic_file_rotate : zlog_rule_output_dynamic_file_single;
     return 0;
   }
-  auto_create_dir(a_rule->file_path);
-  int fd = open(a_rule->file_path,
-                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | a_rule->open_flags,
-                (mode_t)a_rule->file_perms);
-  if (fd < 0) {
-    zc_error("open file[%s] fail, errno[%d]", a_rule->file_path, errno);
-    return -1;
-  }
+  int fd = zlog_rule_open(a_rule, a_rule->file_path);
+  if (fd < 0) return -1;
   a_rule->kept_fd = fd;
   a_rule->output =
       rotate ? zlog_rule_output_static_file_rotate : zlog_rule_output_static_file_single;

@@ -73,12 +73,13 @@ static int zlog_rule_write_msg(int fd, zlog_thread_t *a_thread) {
   return zlog_rule_write(fd, a_thread->msg_buf->start, zlog_rule_msg_len(a_thread));
 }
 
-/* Opens `path` for one record. A directory that is missing (a dynamic
- * path's, or one removed since) is made and the open tried once more. A
- * symbolic link at the path is an open failure: another user may have
- * planted it in a shared folder. */
-static int zlog_rule_open(zlog_rule_t *a_rule, const char *path) {
-  int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | a_rule->open_flags;
+int zlog_rule_open(zlog_rule_t *a_rule, const char *path) {
+  /* Another user may have planted a symbolic link or a FIFO at the path in
+   * a shared folder: the link is not followed, and the FIFO fails the open
+   * instead of blocking it until someone reads. O_NONBLOCK changes nothing
+   * for a regular file. */
+  int flags =
+      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | a_rule->open_flags;
   int fd = open(path, flags, (mode_t)a_rule->file_perms);
   if (fd < 0 && errno == ENOENT) {
     auto_create_dir(path);
@@ -118,7 +119,7 @@ static int zlog_rule_append(zlog_rule_t *a_rule, zlog_thread_t *a_thread, const 
   return 0;
 }
 
-static char *zlog_rule_gen_archive_path(zlog_rule_t *a_rule, zlog_thread_t *a_thread) {
+char *zlog_rule_gen_archive_path(zlog_rule_t *a_rule, zlog_thread_t *a_thread) {
   if (!a_rule->archive_specs) return a_rule->archive_path;
   return zlog_rule_render_path(a_rule->archive_specs, a_thread, 1);
 }

@@ -124,10 +124,12 @@ static pthread_key_t zlog_thread_key_value(void) {
   return __atomic_load_n(&zlog_thread_key, __ATOMIC_RELAXED);
 }
 
+static void zlog_thread_key_destructor(void *a_thread) { zlog_thread_clean(a_thread); }
+
 /* With the key lock held. */
 static int zlog_thread_key_create_locked(void) {
   pthread_key_t key;
-  int rc = pthread_key_create(&key, zlog_thread_clean);
+  int rc = pthread_key_create(&key, zlog_thread_key_destructor);
   if (rc) return rc;
   __atomic_store_n(&zlog_thread_key, key, __ATOMIC_RELAXED);
   __atomic_store_n(&zlog_thread_key_exist, 1, __ATOMIC_RELEASE);
@@ -161,13 +163,15 @@ void zlog_thread_key_teardown(void) {
   pthread_mutex_unlock(&zlog_thread_key_lock);
 }
 
-void zlog_thread_clean(void *a_thread) {
+int zlog_thread_clean(zlog_thread_t *a_thread) {
+  zc_assert(a_thread, -1);
   zlog_thread_del(a_thread);
   pthread_mutex_lock(&zlog_thread_key_lock);
   if (zlog_thread_buf_count > 0) zlog_thread_buf_count--;
   zc_debug("zlog_thread_clean(zlog_thread_buf_count: %d)", zlog_thread_buf_count);
   zlog_thread_key_delete_unused_locked("zlog_thread_clean");
   pthread_mutex_unlock(&zlog_thread_key_lock);
+  return 0;
 }
 
 void zlog_clean_rest_thread(void) {

@@ -72,9 +72,11 @@ int zc_profile_inner(int level, const char *file, long line, const char *format,
   if (!target->configured) return 0;
   if (!target->usable) return -1;
 
-  /* Like every file the library writes: a planted link is not followed, and
-   * a new file is the user's alone. */
-  int fd = open(target->path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  /* Like every file the library writes: a planted link is not followed, a
+   * planted FIFO fails the open instead of blocking it, and a new file is
+   * the user's alone. */
+  int fd = open(target->path,
+                O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) return -1;
   FILE *fp = fdopen(fd, "a");
   if (!fp) {

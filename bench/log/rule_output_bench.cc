@@ -47,7 +47,7 @@ class Bench {
     conf_.buf_size_min = 1024;
     conf_.buf_size_max = 2097152;
     conf_.levels = zlog_level_list_new();
-    conf_.rotater = zlog_rotater_new(lock_file_.data(), 0600);
+    conf_.rotater = zlog_rotater_new(lock_file_.data());
     zlog_env_conf = &conf_;
     zlog_env_init_version = 1;
     format_ = zlog_format_new(kFormat, &conf_.time_cache_count);
@@ -160,7 +160,7 @@ void RunLibrary(benchmark::State &state, const char *file, WriteLine write_line)
 
 // Opens, writes and closes; a rotating writer also reads the size after.
 bool AppendOnce(const char *path, const char *line, size_t len, bool measure) {
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT);
   if (fd < 0) return false;
   bool ok = write(fd, line, len) == static_cast<ssize_t>(len);
   struct stat info;
@@ -173,7 +173,7 @@ void BM_StaticFileOurs(benchmark::State &state) {
 void BM_StaticFileLibrary(benchmark::State &state) {
   int fd = -1;
   RunLibrary(state, "static.log", [&fd](const std::string &path, const char *line, size_t len) {
-    if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT);
     return write(fd, line, len) == static_cast<ssize_t>(len);
   });
   close(fd);

@@ -34,10 +34,9 @@ typedef struct zlog_rotater_s {
   zc_arraylist_t *files;
 } zlog_rotater_t;
 
-/* Opens, creating it with `file_perms` when missing, the lock file at
- * `lock_file` (not copied), refusing a symbolic link there. */
-VORN_EXPORT zlog_rotater_t *zlog_rotater_new(char *lock_file,
-                                             unsigned int file_perms);
+/* Opens the lock file at `lock_file` (not copied), creating it 0600 when
+ * missing and refusing a symbolic link there. */
+VORN_EXPORT zlog_rotater_t *zlog_rotater_new(char *lock_file);
 VORN_EXPORT void zlog_rotater_del(zlog_rotater_t *a_rotater);
 VORN_EXPORT void zlog_rotater_profile(zlog_rotater_t *a_rotater, int flag);
 

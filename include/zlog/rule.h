@@ -75,6 +75,10 @@ VORN_EXPORT int zlog_rule_set_record(zlog_rule_t *a_rule, zc_hashtable_t *record
 /* Writes the thread's record when the rule accepts its level: the writer's
  * result, or 0 for a level the rule does not take. */
 VORN_EXPORT int zlog_rule_output(zlog_rule_t *a_rule, zlog_thread_t *a_thread);
+/* The archive path pattern of one rotation of the thread's record: the
+ * rule's own (empty when it gave none), or its pattern rendered into the
+ * thread's archive-path buffer; null when a conversion fails. */
+VORN_EXPORT char *zlog_rule_gen_archive_path(zlog_rule_t *a_rule, zlog_thread_t *a_thread);
 
 #ifdef __cplusplus
 }

@@ -37,8 +37,9 @@ VORN_EXPORT int zlog_thread_rebuild_msg_buf(zlog_thread_t *a_thread, size_t buf_
 VORN_EXPORT int zlog_thread_rebuild_event(zlog_thread_t *a_thread, int time_cache_count);
 
 /* The destructor of the thread-specific key that holds the thread objects,
- * run when a thread with an object ends. */
-VORN_EXPORT void zlog_thread_clean(void *a_thread);
+ * run when a thread with an object ends: releases the object and, with the
+ * last one, the key. Returns 0, or -1 for a null object. */
+VORN_EXPORT int zlog_thread_clean(zlog_thread_t *a_thread);
 
 #ifdef __cplusplus
 }

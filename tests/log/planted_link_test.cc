@@ -85,11 +85,16 @@ void ExpectIsolated(const std::function<std::string()>& body, const std::string&
   EXPECT_EQ(result.output, expected);
 }
 
+// Whether the channel said `failure`.
+std::string Reported(const std::string& failure) {
+  const std::string diag = Read(kDiag);
+  return diag.find(failure) != std::string::npos ? "reported" : "not reported: " + diag;
+}
+
 // What became of the planted link's target and what the channel said.
 std::string Outcome(const char* failure) {
-  const std::string diag = Read(kDiag);
-  return std::string(Read(kVictim) == kVictimText ? "target untouched" : "TARGET CHANGED") +
-         (diag.find(failure) != std::string::npos ? ", reported" : ", not reported: " + diag);
+  return std::string(Read(kVictim) == kVictimText ? "target untouched, " : "TARGET CHANGED, ") +
+         Reported(failure);
 }
 
 constexpr char kLoop[] = "fail, errno[40]";  // ELOOP, the open's answer to a link
@@ -145,6 +150,34 @@ TEST(PlantedLink, DiagnosticFileIsNotFollowed) {
     Require(zc_profile_inner(2, "planted_link_test", __LINE__, "%s", "a report") == -1, "the report was written");
     return std::string(Read(kVictim) == kVictimText ? "target untouched" : "TARGET CHANGED");
   }, "target untouched");
+}
+
+// A FIFO planted at a path would hold an open for writing until someone
+// reads it, which its planter need never do: the open fails instead, at
+// initialisation as at a record.
+TEST(PlantedFifo, FailsTheOpenInsteadOfWaitingForAReader) {
+  ExpectIsolated([] {
+    const std::string no_reader = "fail, errno[" + std::to_string(ENXIO) + "]";
+    mkfifo("/tmp/log/a.log", 0666);
+    WriteConf("[rules]\n*.* \"/tmp/log/a.log\"\n");
+    Require(dzlog_init(kConf, "c") == -1, "the rule's file was opened");
+    std::string outcome = Reported("open file[/tmp/log/a.log] " + no_reader);
+    truncate(kDiag, 0);
+    mkfifo("/tmp/log/m.log", 0666);
+    WriteConf("[rules]\n*.* >memlog:/tmp/log/m.log\n");
+    Require(dzlog_init(kConf, "c") == 0, "init failed");
+    Log(100, "flushed at ERROR");
+    zlog_fini();
+    return outcome + "; " + Reported("open file[/tmp/log/m.log] " + no_reader);
+  }, "reported; reported");
+}
+
+TEST(PlantedFifo, DiagnosticFileFailsTheReport) {
+  ExpectIsolated([] {
+    mkfifo(kDiag, 0666);
+    Require(zc_profile_inner(2, "planted_link_test", __LINE__, "%s", "a report") == -1, "the report was written");
+    return std::string("dropped");
+  }, "dropped");
 }
 
 TEST(CreatedFiles, AreTheUsersAloneUnlessTheConfigurationSharesThem) {

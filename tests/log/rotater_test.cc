@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,7 @@ class Rotater : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     lock_file_ = (dir_ / "zlog.lock").string();
-    rotater_ = zlog_rotater_new(lock_file_.data(), 0600);
+    rotater_ = zlog_rotater_new(lock_file_.data());
     ASSERT_NE(rotater_, nullptr);
     DiagTake();
   }
@@ -218,6 +219,15 @@ TEST_F(Rotater, SkipsWhileAnotherProcessRotates) {
   EXPECT_EQ(Read(), (Files{{"a.log.0", "new"}}));
 }
 
+// Whoever can open the lock file can hold its lock and stop rotation, so
+// one made without a configuration's file permissions is the user's alone.
+TEST_F(Rotater, CreatesThePrivateLockFile) {
+  struct stat st {};
+  ASSERT_EQ(stat(lock_file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(st.st_mode & 0600, 0600u);
+}
+
 TEST_F(Rotater, ProfileListsTheLockFile) {
   zlog_rotater_profile(rotater_, ZC_WARN);
   EXPECT_TRUE(Has(DiagTake(), "," + lock_file_ + ","));
@@ -226,9 +236,9 @@ TEST_F(Rotater, ProfileListsTheLockFile) {
 TEST(RotaterNew, RefusesAnUnopenableLockFile) {
   DiagTake();
   char missing[] = "/nonexistent-dir/zlog.lock";
-  EXPECT_EQ(zlog_rotater_new(missing, 0600), nullptr);
+  EXPECT_EQ(zlog_rotater_new(missing), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "open file[/nonexistent-dir/zlog.lock] fail, errno[2]"));
-  EXPECT_EQ(zlog_rotater_new(nullptr, 0600), nullptr);
+  EXPECT_EQ(zlog_rotater_new(nullptr), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "lock_file is null or 0"));
 }
 
@@ -240,7 +250,7 @@ TEST(RotaterNew, RefusesALinkedLockFile) {
   std::string link = dir.File("zlog.lock");
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   DiagTake();
-  EXPECT_EQ(zlog_rotater_new(link.data(), 0600), nullptr);
+  EXPECT_EQ(zlog_rotater_new(link.data()), nullptr);
   EXPECT_TRUE(Has(DiagTake(), "open file[" + link + "] fail, errno[" +
                                   std::to_string(ELOOP) + "]"));
   EXPECT_FALSE(vorn::test::FileExists(target));

@@ -198,7 +198,7 @@ TEST_F(Rotation, ProcessesSharingTheLockFileLoseAndTearNothing) {
       // Each process opens the lock file for itself, as it would with its
       // own configuration.
       zlog_rotater_del(env_.conf()->rotater);
-      env_.conf()->rotater = zlog_rotater_new(lock_file.data(), 0600);
+      env_.conf()->rotater = zlog_rotater_new(lock_file.data());
       Thread own = env_.NewThread();
       int failures = 0;
       for (int n = 0; n < kRecords; n++) {

@@ -35,7 +35,7 @@ RuleEnv::RuleEnv(const std::string &default_pattern)
   formats_ = zc_arraylist_new(ReleaseFormat);
   zc_arraylist_add(formats_, zlog_format_new("simple = \"%V %c %m%n\"", count));
   zc_arraylist_add(formats_, zlog_format_new("bare = \"%m\"", count));
-  conf()->rotater = zlog_rotater_new(lock_file_.data(), 0600);
+  conf()->rotater = zlog_rotater_new(lock_file_.data());
 }
 
 RuleEnv::~RuleEnv() {

@@ -176,6 +176,17 @@ TEST_F(ThreadObjects, AnEndingThreadReleasesItsObjectAndTheLastOneTheKey) {
   EXPECT_EQ(KeyExists(), 1);
 }
 
+// Called with no object, the destructor counts nothing down: a key deleted
+// under the objects of live threads would never release them.
+TEST_F(ThreadObjects, CleaningNoObjectLeavesTheCountAndTheKey) {
+  ASSERT_NE(Fetch(), nullptr);
+  DiagTake();
+  EXPECT_EQ(zlog_thread_clean(nullptr), -1);
+  EXPECT_TRUE(Has(DiagTake(), "a_thread is null or 0"));
+  EXPECT_EQ(zlog_thread_buf_count, 1);
+  EXPECT_EQ(KeyExists(), 1);
+}
+
 TEST_F(ThreadObjects, TheKeyOutlivesTeardownUntilTheExitHandler) {
   ASSERT_NE(Fetch(), nullptr);
   zlog_thread_key_teardown();
