@@ -149,7 +149,7 @@ int SM2_sign(const unsigned char e[32], const unsigned char d[32],
   if (r == nullptr || s == nullptr) return 0;
   sm2::BnPtr digest(BN_new()), key(BN_secure_new());
   if (!digest || !key || !sm2::read_int32(e, digest.get()) ||
-      !sm2::read_int32(d, key.get()))
+      !sm2::read_secret(d, 32, key.get()))
     return 0;
   sm2::SigPtr sig(
       SM2_do_sign(digest.get(), key.get(), sm_nid(SmObject::ChinaSM2256)));
