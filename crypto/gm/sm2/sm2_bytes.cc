@@ -33,6 +33,16 @@ int read_int32(const unsigned char* in, BIGNUM* out) {
   return in != nullptr && out != nullptr && BN_bin2bn(in, 32, out) != nullptr;
 }
 
+int read_secret(const unsigned char* in, int len, BIGNUM* out) {
+  if (in == nullptr || out == nullptr || len < 0 || len > kMaxSecretBytes)
+    return 0;
+  SecretBytes<kMaxSecretBytes + 1> padded;
+  padded.data()[0] = 1;
+  std::memcpy(padded.data() + 1, in, static_cast<size_t>(len));
+  return BN_bin2bn(padded.data(), len + 1, out) != nullptr &&
+         BN_clear_bit(out, 8 * len);
+}
+
 }  // namespace sm2
 
 int SM2_is_all_zero(const unsigned char* buf, int len) {

@@ -3,31 +3,23 @@
 #include <openssl/rand.h>
 
 #include "ossl_ptr.h"
+#include "sm2_bytes.h"
 
 namespace gm::sm2 {
-namespace {
-
-// The longest order of the library's curves (P-521) in bytes.
-constexpr int kMaxOrderBytes = 66;
-
-}  // namespace
 
 // Rejection sampling over numbers of the order's bit length. Each draw is
 // compared with the order and with zero without a branch; only the verdict
 // on a whole draw decides whether to draw again, which tells nothing about
-// the draw that is kept. The draw becomes a number behind a leading one
-// byte that is cleared afterwards, since reading bytes into a number skips
-// leading zero bytes one by one.
+// the draw that is kept.
 int random_nonce(BIGNUM* k, const BIGNUM* order, void* /*arg*/) {
   const int bits = BN_num_bits(order);
   const int len = (bits + 7) / 8;
-  if (bits < 2 || len > kMaxOrderBytes) return 0;
-  unsigned char bound[kMaxOrderBytes];
+  if (bits < 2 || len > kMaxSecretBytes) return 0;
+  unsigned char bound[kMaxSecretBytes];
   if (BN_bn2binpad(order, bound, len) != len) return 0;
   const unsigned top_mask = 0xFFu >> (8 * len - bits);
-  SecretBytes<kMaxOrderBytes + 1> draw;
-  draw.data()[0] = 1;
-  unsigned char* candidate = draw.data() + 1;
+  SecretBytes<kMaxSecretBytes> draw;
+  unsigned char* candidate = draw.data();
   for (;;) {
     if (RAND_priv_bytes(candidate, len) != 1) return 0;
     candidate[0] &= top_mask;
@@ -39,8 +31,7 @@ int random_nonce(BIGNUM* k, const BIGNUM* order, void* /*arg*/) {
     const unsigned nonzero = (any + 0xFF) >> 8;
     if (borrow & nonzero) break;
   }
-  return BN_bin2bn(draw.data(), len + 1, k) != nullptr &&
-         BN_clear_bit(k, 8 * len);
+  return read_secret(candidate, len, k);
 }
 
 }  // namespace gm::sm2

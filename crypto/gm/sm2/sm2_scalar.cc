@@ -1,5 +1,7 @@
 #include "sm2_scalar.h"
 
+#include <openssl/crypto.h>
+
 #include <cstddef>
 
 namespace gm::sm2 {
@@ -161,7 +163,8 @@ Scalar ScalarField::Mul(const Scalar &a, const Scalar &b) const {
 Scalar ScalarField::ToMontgomery(const Scalar &a) const { return Mul(a, r_squared_); }
 
 // Four exponent bits at a time; the exponent is public, so its bits may
-// choose the table entry.
+// choose the table entry. The table holds powers of `a`, a secret in
+// signing, and is wiped before it leaves the stack.
 Scalar ScalarField::Inverse(const Scalar &a) const {
   Scalar table[16];
   Limb borrow;
@@ -176,6 +179,7 @@ Scalar ScalarField::Inverse(const Scalar &a) const {
     const unsigned window = (exponent.limb[bit / kLimbBits] >> (bit % kLimbBits)) & 15;
     result = Mul(result, table[window]);
   }
+  OPENSSL_cleanse(table, sizeof(table));
   return result;
 }
 

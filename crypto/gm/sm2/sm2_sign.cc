@@ -28,8 +28,10 @@ bool ToScalar(const BIGNUM* a, Scalar* out) {
 struct SigningSecrets {
   Scalar d;             // the key, reduced mod n
   Scalar d_mont;        // d in Montgomery form
+  Scalar one_plus_d_mont;
   Scalar inverse_mont;  // (1 + d)^-1 in Montgomery form
   Scalar k;
+  Scalar k_minus_rd;    // with s, as good as d
   Scalar s;
 };
 
@@ -48,11 +50,11 @@ bool LoadKey(const BIGNUM* d, const BIGNUM* n, const ScalarField& field,
   secrets->d = field.Reduce(secrets->d);
   Scalar one{};
   one.limb[0] = 1;
-  const Scalar one_plus_d = field.Add(secrets->d, one);
-  // d = n - 1 has no inverse; the branch tells only that the key is unusable.
-  if (IsZero(one_plus_d)) return false;
   secrets->d_mont = field.ToMontgomery(secrets->d);
-  secrets->inverse_mont = field.Inverse(field.ToMontgomery(one_plus_d));
+  secrets->one_plus_d_mont = field.ToMontgomery(field.Add(secrets->d, one));
+  // d = n - 1 has no inverse; the branch tells only that the key is unusable.
+  if (IsZero(secrets->one_plus_d_mont)) return false;
+  secrets->inverse_mont = field.Inverse(secrets->one_plus_d_mont);
   return true;
 }
 
@@ -122,9 +124,8 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
     // Either retry condition is public in effect: r is, and r + k = n is
     // as likely as guessing k.
     if (BN_is_zero(r.get()) || IsZero(field.Add(r_scalar, secret.k))) continue;
-    const Scalar k_minus_rd =
-        field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
-    secret.s = field.Mul(k_minus_rd, secret.inverse_mont);
+    secret.k_minus_rd = field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
+    secret.s = field.Mul(secret.k_minus_rd, secret.inverse_mont);
     unsigned char s_bytes[32];
     ScalarToBytes(secret.s, s_bytes);
     if (!BN_bin2bn(s_bytes, 32, s.get())) {
@@ -148,7 +149,7 @@ int SM2_sign(const unsigned char e[32], const unsigned char d[32],
   if (r == nullptr || s == nullptr) return 0;
   sm2::BnPtr digest(BN_new()), key(BN_secure_new());
   if (!digest || !key || !sm2::read_int32(e, digest.get()) ||
-      !sm2::read_int32(d, key.get()))
+      !sm2::read_secret(d, 32, key.get()))
     return 0;
   sm2::SigPtr sig(
       SM2_do_sign(digest.get(), key.get(), sm_nid(SmObject::ChinaSM2256)));

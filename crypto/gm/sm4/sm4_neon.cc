@@ -57,8 +57,12 @@ inline uint32x4_t L(uint32x4_t y) {
   return veorq_u32(veorq_u32(y, Rotl<24>(y)), Rotl<2>(t));
 }
 
+// Unrolled whole, so that every word index is a constant: otherwise the
+// state words go through the stack and the S-box registers are reloaded
+// every round.
 template <size_t N>
 inline void Rounds(const Sbox &s, const uint32_t rk[32], uint32x4_t x[N][4]) {
+#pragma GCC unroll 32
   for (int i = 0; i < 32; ++i) {
     const uint32x4_t k = vdupq_n_u32(rk[i]);
     const int a = i % 4, b = (i + 1) % 4, c = (i + 2) % 4, d = (i + 3) % 4;

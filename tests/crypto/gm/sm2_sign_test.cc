@@ -261,5 +261,45 @@ TEST(Sm2SignatureWrappers, RoundTripOnTheRecommendedCurve) {
   EXPECT_EQ(SM2_sign(e.data(), d.data(), nullptr, s.data()), 0);
 }
 
+// Keys are read behind a leading one byte that is cleared again; small keys,
+// all leading zero bytes, show that nothing of it is left.
+TEST(Sm2SignatureWrappers, KeysWithLeadingZeroBytesSign) {
+  Group group(SM2_group_new(Sm2Nid()));
+  ASSERT_TRUE(group);
+  for (const char* hex :
+       {"1", "FF", "100", "1000000000000000000000000000000000000000000000000000000000"}) {
+    SCOPED_TRACE(hex);
+    const Bn d = BnFromHex(hex);
+    sm2::PointPtr pub(EC_POINT_new(group.get()));
+    Bn x(BN_new()), y(BN_new());
+    ASSERT_TRUE(EC_POINT_mul(group.get(), pub.get(), d.get(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(EC_POINT_get_affine_coordinates(group.get(), pub.get(), x.get(), y.get(), nullptr));
+    const Bytes e(32, 0x5A);
+    Bytes r(32), s(32);
+    ASSERT_EQ(SM2_sign(e.data(), Bytes32(d.get()).data(), r.data(), s.data()), 1);
+    EXPECT_EQ(SM2_verify(r.data(), s.data(), Bytes32(x.get()).data(), Bytes32(y.get()).data(),
+                         e.data()),
+              1);
+  }
+}
+
+// Orders this small make every way out of [1, n - 1] likely within a few
+// draws: a draw of 0, of n or above, or with a stray top bit would show.
+TEST(Sm2Nonce, DrawsStayBetweenOneAndTheOrder) {
+  for (const char* hex : {"2", "3", "100", "101", "1FF", "10000", "1000001"}) {
+    SCOPED_TRACE(hex);
+    const Bn order = BnFromHex(hex);
+    Bn k(BN_new());
+    for (int draw = 0; draw < 200; ++draw) {
+      ASSERT_EQ(sm2::random_nonce(k.get(), order.get(), nullptr), 1);
+      ASSERT_FALSE(BN_is_zero(k.get()));
+      ASSERT_LT(BN_cmp(k.get(), order.get()), 0);
+    }
+  }
+  Bn k(BN_new());
+  for (const char* hex : {"0", "1"})
+    EXPECT_EQ(sm2::random_nonce(k.get(), BnFromHex(hex).get(), nullptr), 0) << hex;
+}
+
 }  // namespace
 }  // namespace gm::test
