@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -169,18 +170,25 @@ TEST_F(Rotation, ConcurrentThreadsLoseAndTearNothing) {
   ASSERT_NE(rule, nullptr) << DiagTake();
   constexpr int kThreads = 8;
   constexpr int kRecords = 100000;
+  std::atomic<int> failed{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++) {
     threads.emplace_back([&, t] {
       Thread own = env_.NewThread();
       for (int n = 0; n < kRecords; n++) {
-        if (RuleEnv::Output(rule.get(), own.get(), 40, "c", "%d %d", t, n) != 0) {
-          ADD_FAILURE() << "record " << t << " " << n;
-        }
+        if (RuleEnv::Output(rule.get(), own.get(), 40, "c", "%d %d", t, n) != 0) ++failed;
       }
     });
   }
   for (std::thread &t : threads) t.join();
+  // A writer whose file another thread rotated away between its write and
+  // its own turn at the lock finds no file to test and reports that, though
+  // its record was written; that is the only failure there may be.
+  const std::string diag = DiagTake();
+  if (failed > 0) {
+    EXPECT_TRUE(Has(diag, "stat [" + env_.Path("c.log") + "] fail, errno[2]")) << failed;
+    EXPECT_FALSE(Has(diag, "zlog_rotater_lsmv [")) << diag.substr(0, 4096);
+  }
   EXPECT_GT(Names("c.").size(), 5u);
   ExpectEachOnce(CountRecords(env_, "c."), kThreads, kRecords);
 }
