@@ -61,6 +61,11 @@ ASN1_NDEF_SEQUENCE(DigestedData) = {
 
 ASN1_ADB_TEMPLATE(unknown_content) = ASN1_EXP_OPT(PKCS7, d.other, ASN1_ANY, 0);
 
+}  // namespace
+
+// Outside the unnamed namespace: the table's macro declares a function that
+// nothing defines, which is harmless only with external linkage.
+
 ASN1_ADB(PKCS7) = {
     ADB_ENTRY(NID_pkcs7_data, ASN1_NDEF_EXP_OPT(PKCS7, d.data,
                                                 ASN1_OCTET_STRING_NDEF, 0)),
@@ -81,8 +86,6 @@ ASN1_NDEF_SEQUENCE_cb(ContentInfo, content_info_callback) = {
     ASN1_SIMPLE(PKCS7, type, ASN1_OBJECT),
     ASN1_ADB_OBJECT(PKCS7),
 } ASN1_NDEF_SEQUENCE_END_cb(PKCS7, ContentInfo)
-
-}  // namespace
 
 // The SM objects must be registered before anything is decoded: the
 // selector reads the NID of a type object as the decoder made it.

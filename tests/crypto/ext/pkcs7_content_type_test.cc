@@ -7,7 +7,6 @@
 #include <openssl/pkcs7.h>
 
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,15 +123,22 @@ TEST(Pkcs7SetType, SmTypesEncodeAsTheirStandardCounterparts) {
                                                         Tlv(0x04, {})))));
 }
 
-// The lines of `openssl asn1parse` without offsets and lengths.
+// The lines of `openssl asn1parse` as depth and item, without offsets and
+// lengths: "    4:d=1  hl=2 l=  10 prim:  OBJECT  :1.2..." gives
+// "d=1 OBJECT  :1.2...".
 std::vector<std::string> ParsedLines(const std::string& output) {
-  static const std::regex kLine(R"(^\s*\d+:(d=\d+)\s+hl=\d+\s+l=\s*\d+\s+\w+:\s*(.*?)\s*$)");
   std::vector<std::string> lines;
   std::istringstream in(output);
   std::string line;
-  std::smatch m;
-  while (std::getline(in, line))
-    if (std::regex_match(line, m, kLine)) lines.push_back(m[1].str() + " " + m[2].str());
+  while (std::getline(in, line)) {
+    const size_t depth = line.find("d=");
+    const size_t kind = line.find(':', line.find(" l="));
+    if (depth == std::string::npos || kind == std::string::npos) continue;
+    const size_t item = line.find_first_not_of(' ', kind + 1);
+    const size_t end = line.find_last_not_of(' ');
+    lines.push_back(line.substr(depth, line.find(' ', depth) - depth) + " " +
+                    line.substr(item, end + 1 - item));
+  }
   return lines;
 }
 
