@@ -6,7 +6,8 @@
 
 // SignerInfo signatures over a digest that is already made. A key on an
 // SM2 curve works through our SM2 method (ext/sm2_pkey.h), which signs the
-// digest as it is; the library's DigestSign would add the user hash Z.
+// digest as it is: a SignerInfo carries no user hash Z, which the method's
+// EVP_DigestSign path would add for SM3.
 namespace ext::pkcs7 {
 
 // sign_digest signs the `length`-byte `digest`, made with `md`, with `key`

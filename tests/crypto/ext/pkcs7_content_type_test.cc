@@ -53,6 +53,7 @@ struct DecodeCase {
   Bytes der;
   const char* shape;
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<DecodeCase> DecodeCases() {
   const Bytes sm_data = ContentInfoDer(kSmDataOid, Tlv(0x04, kAbc));
@@ -181,6 +182,7 @@ struct DetachCase {
   int (*outer)();
   int (*inner)();
 };
+void PrintTo(const DetachCase& c, std::ostream* os) { *os << c.name; }
 
 int Signed() { return NID_pkcs7_signed; }
 int Data() { return NID_pkcs7_data; }
@@ -217,6 +219,7 @@ struct RefusalCase {
   std::function<long(PKCS7*)> stocks;   // given its standard twin
   bool signed_type;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<RefusalCase> RefusalCases() {
   return {

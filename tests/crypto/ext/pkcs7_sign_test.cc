@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "ext/pkcs7.h"
@@ -87,6 +88,7 @@ struct Form {
   bool attributes;
   Mode mode;
 };
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
 
 class Pkcs7Signing : public ::testing::Test {
  protected:
@@ -351,6 +353,7 @@ struct HookCase {
   int result;
   const char* algorithm;  // dotted, or empty when none is set
 };
+void PrintTo(const HookCase& c, std::ostream* os) { *os << c.name; }
 
 class Pkcs7SignerHook : public ::testing::TestWithParam<HookCase> {};
 
