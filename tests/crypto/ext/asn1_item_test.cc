@@ -13,18 +13,9 @@
 namespace ext::test {
 namespace {
 
-struct AlgorFree {
-  void operator()(X509_ALGOR* p) const { X509_ALGOR_free(p); }
-};
-struct BitStringFree {
-  void operator()(ASN1_BIT_STRING* p) const { ASN1_BIT_STRING_free(p); }
-};
-struct NameFree {
-  void operator()(X509_NAME* p) const { X509_NAME_free(p); }
-};
-using Algor = std::unique_ptr<X509_ALGOR, AlgorFree>;
-using BitString = std::unique_ptr<ASN1_BIT_STRING, BitStringFree>;
-using Name = std::unique_ptr<X509_NAME, NameFree>;
+using Algor = OsslPtr<X509_ALGOR, X509_ALGOR_free>;
+using BitString = OsslPtr<ASN1_BIT_STRING, ASN1_BIT_STRING_free>;
+using Name = X509NamePtr;
 
 const ASN1_ITEM* NameItem() { return ASN1_ITEM_rptr(X509_NAME); }
 

@@ -13,8 +13,6 @@
 
 namespace ext::test {
 
-void EcKeyFree::operator()(EC_KEY* p) const { EC_KEY_free(p); }
-
 EcKey NewEcKey(int curve_nid, ENGINE* engine) {
   gm::test::Group group(gm::SM2_group_new(curve_nid));
   EcKey key(EC_KEY_new_method(engine));

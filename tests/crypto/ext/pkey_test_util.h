@@ -5,10 +5,9 @@
 #include <openssl/engine.h>
 #include <openssl/evp.h>
 
-#include <memory>
 #include <string>
 
-#include "peer.h"
+#include "crypto/ext/ossl_ptr.h"
 #include "tests/crypto/gm/sm2_test_util.h"
 
 namespace ext::test {
@@ -20,19 +19,10 @@ using gm::test::ErrorEntry;
 using gm::test::Sm2Nid;
 using gm::test::Sm2TestNid;
 
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct EcKeyFree {
-  void operator()(EC_KEY* p) const;
-};
-using Pkey = vorn::test::UniquePkey;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-using EcKey = std::unique_ptr<EC_KEY, EcKeyFree>;
+using Pkey = EvpPkeyPtr;
+using PkeyCtx = EvpPkeyCtxPtr;
+using MdCtx = MdCtxPtr;
+using EcKey = EcKeyPtr;
 
 // A fresh key pair on `curve_nid` (either SM2 curve), whose EC method comes
 // from `engine` when one is given.

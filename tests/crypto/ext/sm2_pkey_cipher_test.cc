@@ -12,10 +12,7 @@
 namespace ext::test {
 namespace {
 
-struct Sm2CipherFree {
-  void operator()(SM2Cipher* c) const { SM2Cipher_free(c); }
-};
-using Cipher = std::unique_ptr<SM2Cipher, Sm2CipherFree>;
+using Cipher = Sm2CipherPtr;
 
 Cipher Decode(const Bytes& der) {
   const unsigned char* p = der.data();
