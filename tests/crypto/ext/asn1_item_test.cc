@@ -27,14 +27,6 @@ Name NewName(const char* common_name) {
   return name;
 }
 
-Bytes NameDer(X509_NAME* name) {
-  unsigned char* der = nullptr;
-  const int length = i2d_X509_NAME(name, &der);
-  Bytes out(der, der + length);
-  OPENSSL_free(der);
-  return out;
-}
-
 struct Signed {
   Algor alg = Algor(X509_ALGOR_new());
   Algor alg2 = Algor(X509_ALGOR_new());
@@ -50,14 +42,6 @@ Signed SignName(EVP_PKEY* key, const EVP_MD* md, X509_NAME* name) {
                                      s.sig.get(), name, ctx.get());
   EXPECT_EQ(EVP_MD_CTX_get0_md(ctx.get()), nullptr);  // reset on every path
   return s;
-}
-
-std::string Oid(const X509_ALGOR* alg, int* parameter_type) {
-  const ASN1_OBJECT* oid = nullptr;
-  X509_ALGOR_get0(&oid, parameter_type, nullptr, alg);
-  char text[64];
-  OBJ_obj2txt(text, sizeof(text), oid, 1);
-  return text;
 }
 
 void ExpectError(int function_code, int reason) {
@@ -77,13 +61,13 @@ TEST(Asn1Item, SignsAndVerifiesSm2WithZ) {
   EXPECT_EQ(s.result, ASN1_STRING_length(s.sig.get()));
   for (const X509_ALGOR* alg : {s.alg.get(), s.alg2.get()}) {
     int parameter_type = 0;
-    EXPECT_EQ(Oid(alg, &parameter_type), "1.2.156.10197.1.501");
+    EXPECT_EQ(AlgorithmOid(alg, &parameter_type), "1.2.156.10197.1.501");
     EXPECT_EQ(parameter_type, V_ASN1_UNDEF);
   }
   const Bytes sig(ASN1_STRING_get0_data(s.sig.get()),
                   ASN1_STRING_get0_data(s.sig.get()) + s.result);
   EXPECT_TRUE(Sm2Accepts(key.get(), sig,
-                         ZDigest(key.get(), NameDer(name.get())), Sm2Nid()));
+                         ZDigest(key.get(), DerOf(i2d_X509_NAME, name.get())), Sm2Nid()));
 
   EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
                                   name.get(), key.get()),

@@ -132,4 +132,12 @@ std::string PublicPem(EVP_PKEY* key) {
   return pem;
 }
 
+std::string AlgorithmOid(const X509_ALGOR* alg, int* parameter_type) {
+  const ASN1_OBJECT* oid = nullptr;
+  X509_ALGOR_get0(&oid, parameter_type, nullptr, alg);
+  char text[64];
+  OBJ_obj2txt(text, sizeof(text), oid, 1);
+  return text;
+}
+
 }  // namespace ext::test

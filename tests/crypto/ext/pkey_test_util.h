@@ -1,9 +1,11 @@
 #ifndef VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
 #define VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
 
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <string>
 
@@ -52,6 +54,21 @@ bool Sm2Accepts(EVP_PKEY* key, const Bytes& sig, const Bytes& e, int curve_nid);
 
 // The PEM SubjectPublicKeyInfo of `key`.
 std::string PublicPem(EVP_PKEY* key);
+
+// The DER that the library's i2d function `encode` writes for `object`,
+// empty when it fails.
+template <typename T, typename Encode>
+Bytes DerOf(Encode encode, T* object) {
+  unsigned char* der = nullptr;
+  const int length = encode(object, &der);
+  Bytes out(der, der + (length > 0 ? length : 0));
+  OPENSSL_free(der);
+  return out;
+}
+
+// The dotted identifier of the algorithm in `alg`, whose parameter type
+// goes to `*parameter_type`.
+std::string AlgorithmOid(const X509_ALGOR* alg, int* parameter_type);
 
 }  // namespace ext::test
 
