@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "ext/pfx_sm2.h"
 
 namespace {
@@ -19,27 +19,17 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-struct PfxFree {
-  void operator()(ext::PFX_SM2* pfx) const { ext::PFX_SM2_free(pfx); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct DerFree {
-  void operator()(unsigned char* der) const { OPENSSL_free(der); }
-};
-using Pfx = std::unique_ptr<ext::PFX_SM2, PfxFree>;
-using Der = std::unique_ptr<unsigned char, DerFree>;
+using Pfx = ext::PfxSm2Ptr;
 
 struct Encoding {
-  Der der;
+  ext::OpensslBytes der;
   int length = 0;
 };
 
 Encoding Encode(const ext::PFX_SM2* pfx) {
   unsigned char* raw = nullptr;
   const int length = ext::i2d_PFX_SM2(pfx, &raw);
-  return {Der(raw), length};
+  return {ext::OpensslBytes(raw), length};
 }
 
 bool Same(const Encoding& a, const Encoding& b) {
@@ -54,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT_MAX) return 0;
   const unsigned char* p = data;
   const Pfx from_memory(ext::d2i_PFX_SM2(nullptr, &p, static_cast<long>(size)));
-  const std::unique_ptr<BIO, BioFree> bio(
+  const ext::BioPtr bio(
       BIO_new_mem_buf(data, static_cast<int>(size)));
   Check(bio != nullptr);
   const Pfx from_bio(ext::d2i_PFX_SM2_bio(bio.get(), nullptr));

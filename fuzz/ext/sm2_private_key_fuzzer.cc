@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "container_ptr.h"
+#include "crypto/ext/ossl_ptr.h"
 #include "ext/ec_private_key_decode.h"
 #include "ext/sm2_private_key.h"
 #include "gm/sm_objects.h"
@@ -24,18 +24,14 @@
 
 namespace {
 
-using ext::containers::EcKeyPtr;
-using ext::containers::EvpPkeyPtr;
-using ext::containers::Sm2PrivateKeyPtr;
+using ext::EcKeyPtr;
+using ext::EvpPkeyPtr;
+using ext::OpensslBytes;
+using ext::Sm2PrivateKeyPtr;
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
-
-struct DerFree {
-  void operator()(unsigned char* der) const { OPENSSL_free(der); }
-};
-using Der = std::unique_ptr<unsigned char, DerFree>;
 
 // The structure that decodes must re-encode, and its re-encoding must
 // decode and encode to the same bytes.
@@ -46,14 +42,14 @@ void CheckStructure(const uint8_t* data, long size) {
   Check(p > data && p <= data + size);
   unsigned char* raw = nullptr;
   const int length = ext::i2d_SM2_PRIVATEKEY(decoded.get(), &raw);
-  const Der der(raw);
+  const OpensslBytes der(raw);
   if (length <= 0) return;
   const unsigned char* q = der.get();
   const Sm2PrivateKeyPtr again(ext::d2i_SM2_PRIVATEKEY(nullptr, &q, length));
   Check(again != nullptr && q == der.get() + length);
   unsigned char* raw_again = nullptr;
   const int length_again = ext::i2d_SM2_PRIVATEKEY(again.get(), &raw_again);
-  const Der der_again(raw_again);
+  const OpensslBytes der_again(raw_again);
   Check(length_again == length &&
         std::memcmp(raw_again, der.get(), static_cast<size_t>(length)) == 0);
 }

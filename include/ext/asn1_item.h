@@ -19,9 +19,10 @@ namespace ext {
 // digest and key that `ctx` was set up with (EVP_DigestSignInit), writes the
 // signature algorithm without parameters into `algor1` and `algor2` (either
 // may be null) and the signature into `signature`, and returns the
-// signature's length. For an SM2 key from EVP_PKEY_new_SM2 and SM3 the
-// signature covers SM3(Z || DER). `ctx` is reset on every path. It returns
-// zero on failure: ASN1_R_CONTEXT_NOT_INITIALISED without a digest or key,
+// signature's length. For an SM2 key from EVP_PKEY_new_SM2 on the
+// recommended curve and SM3 the signature covers SM3(Z || DER). `ctx` is
+// reset on every path. It returns zero on failure:
+// ASN1_R_CONTEXT_NOT_INITIALISED without a digest or key,
 // ASN1_R_DIGEST_AND_KEY_TYPE_NOT_SUPPORTED when no signature algorithm names
 // the pair, ERR_R_MALLOC_FAILURE or ERR_R_EVP_LIB. Keys other than EC and
 // SM2 are signed by the library's own ASN1_item_sign_ctx.
@@ -31,14 +32,15 @@ int ASN1_item_sign_ctx(const ASN1_ITEM *it, X509_ALGOR *algor1,
 
 // ASN1_item_verify checks `signature`, made with the algorithm `alg`, over
 // the DER of `data`, an `it` structure, with `pkey`. An EC key on either SM2
-// curve is checked by our SM2, with SM3(Z || DER) for "sm2-sm3"; other EC
-// keys by the library. It returns one when the signature is valid, zero when
-// it is not (ERR_R_EVP_LIB), and -1 when it cannot be checked: no key
-// (ERR_R_PASSED_NULL_PARAMETER), an unknown algorithm or one without a
-// digest (ASN1_R_UNKNOWN_SIGNATURE_ALGORITHM), a digest that is not
-// available (ASN1_R_UNKNOWN_MESSAGE_DIGEST_ALGORITHM), a key of the wrong
-// type (ASN1_R_WRONG_PUBLIC_KEY_TYPE), or a failed encoding. Keys other than
-// EC and SM2 are checked by the library's own ASN1_item_verify.
+// curve is checked by our SM2, with SM3(Z || DER) for "sm2-sm3" on the
+// recommended curve; other EC keys by the library. It returns one when the
+// signature is valid, zero when it is not (ERR_R_EVP_LIB), and -1 when it
+// cannot be checked: no key (ERR_R_PASSED_NULL_PARAMETER), an unknown
+// algorithm or one without a digest (ASN1_R_UNKNOWN_SIGNATURE_ALGORITHM), a
+// digest that is not available (ASN1_R_UNKNOWN_MESSAGE_DIGEST_ALGORITHM), a
+// key of the wrong type (ASN1_R_WRONG_PUBLIC_KEY_TYPE), or a failed
+// encoding. Keys other than EC and SM2 are checked by the library's own
+// ASN1_item_verify.
 int ASN1_item_verify(const ASN1_ITEM *it, const X509_ALGOR *alg,
                      const ASN1_BIT_STRING *signature, const void *data,
                      EVP_PKEY *pkey);

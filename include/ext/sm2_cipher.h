@@ -31,8 +31,9 @@ void SM2Cipher_free(SM2Cipher *a);
 
 // d2i_SM2Cipher decodes an SM2Cipher from the `len` bytes at `*in`,
 // advances `*in` past it and returns it. If `a` is not null the result is
-// also stored in `*a`, replacing (and freeing) what it held. It returns null
-// on malformed input.
+// also stored in `*a`, and an object already there is decoded into and
+// reused. It returns null on malformed input, and then, as the library's
+// decoders do, frees an object in `*a` and sets `*a` to null.
 SM2Cipher *d2i_SM2Cipher(SM2Cipher **a, const unsigned char **in, long len);
 
 // i2d_SM2Cipher returns the length of the DER encoding of `a`, or a negative

@@ -5,23 +5,17 @@
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
-#include <memory>
 #include <vector>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "ext/sm2_pkey.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
+using Pkey = ext::EvpPkeyPtr;
+using PkeyCtx = ext::EvpPkeyCtxPtr;
 
 const Bytes kDigest(32, 0x5A);
 const Bytes kMessage(32, 0xA5);

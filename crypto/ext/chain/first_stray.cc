@@ -2,10 +2,9 @@
 #include <openssl/err.h>
 #include <openssl/x509v3.h>
 
-#include <memory>
-
 #include "ext/chain_stray.h"
 #include "gm_error.h"
+#include "ossl_ptr.h"
 
 namespace ext {
 namespace {
@@ -20,10 +19,6 @@ enum Mark : unsigned char {
   kOnPath,  // reached by the walk
 };
 
-struct MarksFree {
-  void operator()(unsigned char* marks) const { OPENSSL_free(marks); }
-};
-
 // Walks the issuer path from `start` through the candidates of `sk` from
 // position `first_candidate` on; `issued(issuer, subject)` is the issuer
 // test. Returns the first position of 1 or more off the path, or -1.
@@ -31,7 +26,7 @@ template <typename IssuedBy>
 int first_off_path(const STACK_OF(X509)* sk, X509* start, int first_candidate,
                    IssuedBy issued) {
   const int n = sk_X509_num(sk);
-  std::unique_ptr<unsigned char[], MarksFree> marks(
+  const OpensslBytes marks(
       static_cast<unsigned char*>(OPENSSL_zalloc(static_cast<size_t>(n))));
   if (!marks) return -1;
   marks[0] = kStart;

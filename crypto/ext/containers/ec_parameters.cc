@@ -4,34 +4,28 @@
 #include <openssl/objects.h>
 
 #include <initializer_list>
-#include <memory>
 
 #include "gm/sm_objects.h"
+#include "ossl_ptr.h"
 
 namespace ext::containers {
 namespace {
 
-struct ObjectFree {
-  void operator()(ASN1_OBJECT* object) const { ASN1_OBJECT_free(object); }
-};
-struct DerFree {
-  void operator()(unsigned char* der) const { OPENSSL_free(der); }
-};
+using ObjectPtr = OsslPtr<ASN1_OBJECT, ASN1_OBJECT_free>;
 
 // The curve identifier of named parameters, or null for explicit or implicit
 // ones. ECPKPARAMETERS is opaque in 3.0, so its choice is read back from its
 // encoding: a named curve encodes as the bare OBJECT IDENTIFIER.
-std::unique_ptr<ASN1_OBJECT, ObjectFree> named_curve(
+ObjectPtr named_curve(
     const ECPKPARAMETERS* parameters) {
   unsigned char* der = nullptr;
   const int length =
       ASN1_item_i2d(reinterpret_cast<const ASN1_VALUE*>(parameters), &der,
                     ASN1_ITEM_rptr(ECPKPARAMETERS));
-  const std::unique_ptr<unsigned char, DerFree> owned(der);
+  const OpensslBytes owned(der);
   if (length <= 0 || der[0] != V_ASN1_OBJECT) return nullptr;
   const unsigned char* p = der;
-  return std::unique_ptr<ASN1_OBJECT, ObjectFree>(
-      d2i_ASN1_OBJECT(nullptr, &p, length));
+  return ObjectPtr(d2i_ASN1_OBJECT(nullptr, &p, length));
 }
 
 // The NID of the SM2 curve that `curve` names, or NID_undef. Comparing

@@ -11,15 +11,12 @@
 
 #include <climits>
 
-#include "container_ptr.h"
 #include "ec_function_codes.h"
 #include "ext/sm2_private_key.h"
 #include "gm_error.h"
+#include "ossl_ptr.h"
 
 namespace ext {
-
-using containers::EcKeyPtr;
-using containers::EvpPkeyPtr;
 
 int old_ec_priv_decode(EVP_PKEY* pkey, const unsigned char** in, int len) {
   const unsigned char* p = *in;

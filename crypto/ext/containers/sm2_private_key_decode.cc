@@ -6,18 +6,17 @@
 #include <openssl/ec.h>
 #include <openssl/ecerr.h>
 
-#include "container_ptr.h"
 #include "ec_function_codes.h"
 #include "ec_key_version.h"
 #include "ec_parameters.h"
 #include "ext/sm2_private_key.h"
 #include "gm_error.h"
+#include "ossl_ptr.h"
 #include "sm2/ossl_ptr.h"
 
 namespace ext {
 namespace {
 
-using containers::EcKeyPtr;
 using gm::sm2::BnPtr;
 using gm::sm2::GroupPtr;
 
@@ -114,7 +113,7 @@ bool move_into(EC_KEY* key, const EC_KEY* decoded) {
 
 EC_KEY* d2i_SM2PrivateKey(EC_KEY** a, const unsigned char** in, long len) {
   const unsigned char* p = *in;
-  const containers::Sm2PrivateKeyPtr decoded(
+  const Sm2PrivateKeyPtr decoded(
       d2i_SM2_PRIVATEKEY(nullptr, &p, len));
   if (!decoded) {
     raise(ERR_R_EC_LIB);

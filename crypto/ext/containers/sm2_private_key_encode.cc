@@ -6,11 +6,11 @@
 #include <openssl/crypto.h>
 #include <openssl/ec.h>
 
-#include "container_ptr.h"
 #include "ec_function_codes.h"
 #include "ec_key_version.h"
 #include "ext/sm2_private_key.h"
 #include "gm_error.h"
+#include "ossl_ptr.h"
 
 namespace ext {
 namespace {
@@ -54,7 +54,7 @@ int i2d_SM2PrivateKey(const EC_KEY* key, unsigned char** out) {
     raise(ERR_R_PASSED_NULL_PARAMETER);
     return 0;
   }
-  const containers::Sm2PrivateKeyPtr structure(SM2_PRIVATEKEY_new());
+  const Sm2PrivateKeyPtr structure(SM2_PRIVATEKEY_new());
   if (!structure) {
     raise(ERR_R_MALLOC_FAILURE);
     return 0;

@@ -1,12 +1,11 @@
 #include <openssl/bio.h>
 #include <openssl/x509v3.h>
 
-#include <memory>
-
 #include "crl_hooks.h"
 #include "crl_request.h"
 #include "ext/crl_check.h"
 #include "ext/crl_text.h"
+#include "ossl_ptr.h"
 
 namespace ext {
 
@@ -14,12 +13,7 @@ int crl_connection_handle = 0;
 
 namespace {
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-struct DistPointsFree {
-  void operator()(CRL_DIST_POINTS* dps) const { CRL_DIST_POINTS_free(dps); }
-};
+using DistPointsPtr = OsslPtr<CRL_DIST_POINTS, CRL_DIST_POINTS_free>;
 using crl::TextPtr;
 
 // The first non-empty text among the first CRL_TEXT_ARRAY_SIZE texts of
@@ -51,13 +45,13 @@ enum class Verdict {
 Verdict ask_service(X509* x, const crl::Transport& transport, int handle) {
   if (x == nullptr || transport.send == nullptr || transport.recv == nullptr)
     return Verdict::kUnavailable;
-  const std::unique_ptr<BIO, BioFree> serial(BIO_new(BIO_s_mem()));
+  const BioPtr serial(BIO_new(BIO_s_mem()));
   if (!serial) return Verdict::kUnavailable;
   const int position = X509_get_ext_by_NID(x, NID_crl_distribution_points, -1);
   X509_EXTENSION* extension = position >= 0 ? X509_get_ext(x, position) : nullptr;
   if (extension == nullptr || X509V3_EXT_get(extension) == nullptr)
     return Verdict::kNoDistributionPoint;
-  const std::unique_ptr<CRL_DIST_POINTS, DistPointsFree> points(
+  const DistPointsPtr points(
       static_cast<CRL_DIST_POINTS*>(X509V3_EXT_d2i(extension)));
   const TextPtr entry = first_distribution_point_text(points.get());
   if (!entry || i2a_ASN1_INTEGER(serial.get(), X509_get0_serialNumber(x)) <= 0)

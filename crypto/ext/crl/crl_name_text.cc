@@ -3,10 +3,10 @@
 #include <openssl/objects.h>
 
 #include <cstring>
-#include <memory>
 
 #include "bounded_text.h"
 #include "ext/crl_text.h"
+#include "ossl_ptr.h"
 
 namespace ext {
 namespace {
@@ -18,10 +18,6 @@ using crl::TextPtr;
 constexpr size_t kMaxNameText = 1023;
 constexpr int kMaxUri = 1024;
 constexpr size_t kMaxGeneralNamesText = 5118;
-
-struct Utf8Free {
-  void operator()(unsigned char* utf8) const { OPENSSL_free(utf8); }
-};
 
 bool holds_nul(const unsigned char* bytes, int n) {
   return n > 0 && std::memchr(bytes, 0, static_cast<size_t>(n)) != nullptr;
@@ -46,7 +42,7 @@ int crl_name_to_text(const X509_NAME* name, char** text, int* length) {
     if (short_name == nullptr) return 0;
     unsigned char* utf8 = nullptr;
     const int n = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(entry));
-    const std::unique_ptr<unsigned char, Utf8Free> owned(utf8);
+    const OpensslBytes owned(utf8);
     if (n <= 0 || holds_nul(utf8, n)) return 0;
     if ((i != count - 1 && !joined.append(",")) || !joined.append(short_name) ||
         !joined.append("=") || !joined.append(view_of(utf8, n)))

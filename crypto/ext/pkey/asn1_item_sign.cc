@@ -7,7 +7,7 @@
 #include "asn1_item_support.h"
 #include "ext/asn1_item.h"
 #include "gm_error.h"
-#include "pkey_context.h"
+#include "ossl_ptr.h"
 #include "pkey_errors.h"
 
 namespace ext {
@@ -62,7 +62,7 @@ int ASN1_item_sign_ctx(const ASN1_ITEM* it, X509_ALGOR* algor1,
       return fail(ERR_R_MALLOC_FAILURE);
   const pkey::ItemDer der(data, it);
   size_t signature_length = static_cast<size_t>(EVP_PKEY_get_size(pkey));
-  pkey::OpensslBytes bytes(
+  OpensslBytes bytes(
       static_cast<unsigned char*>(OPENSSL_malloc(signature_length)));
   if (!der.ok() || !bytes) return fail(ERR_R_MALLOC_FAILURE);
   if (EVP_DigestSign(ctx, bytes.get(), &signature_length, der.data(),

@@ -2,25 +2,17 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
-#include <memory>
-
 #include "asn1_item_support.h"
 #include "ext/asn1_item.h"
 #include "ext/sm2_pkey.h"
 #include "gm/sm3.h"
 #include "gm/sm_objects.h"
 #include "gm_error.h"
+#include "ossl_ptr.h"
 #include "pkey_errors.h"
 
 namespace ext {
 namespace {
-
-struct PkeyFree {
-  void operator()(EVP_PKEY* pkey) const { EVP_PKEY_free(pkey); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 
 int fail(int reason, int result) {
   GM_RAISE(ERR_LIB_ASN1, pkey::kAsn1FunctionItemVerify, reason,
@@ -36,9 +28,9 @@ const EVP_MD* signature_digest(int md_nid) {
 
 // An EC key on an SM2 curve is checked through a copy that carries our
 // method; null for any other key, which is checked as it is.
-std::unique_ptr<EVP_PKEY, PkeyFree> sm2_key_of(EVP_PKEY* pkey) {
+EvpPkeyPtr sm2_key_of(EVP_PKEY* pkey) {
   ERR_set_mark();
-  std::unique_ptr<EVP_PKEY, PkeyFree> sm2_key(EVP_PKEY_new_SM2(pkey));
+  EvpPkeyPtr sm2_key(EVP_PKEY_new_SM2(pkey));
   ERR_pop_to_mark();
   return sm2_key;
 }
@@ -63,7 +55,7 @@ int ASN1_item_verify(const ASN1_ITEM* it, const X509_ALGOR* alg,
   const auto sm2_key = sm2_key_of(pkey);
   if (key_nid != (sm2_key ? EVP_PKEY_SM2 : EVP_PKEY_EC))
     return fail(ASN1_R_WRONG_PUBLIC_KEY_TYPE, -1);
-  const std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  const MdCtxPtr ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, md, nullptr,
                                    sm2_key ? sm2_key.get() : pkey) <= 0)
     return fail(ERR_R_EVP_LIB, 0);

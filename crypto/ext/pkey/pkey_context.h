@@ -4,11 +4,8 @@
 // What the method's slots read from their context, and the stock EC
 // method's slots that they hand work back to.
 
-#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
-
-#include <memory>
 
 namespace ext::pkey {
 
@@ -41,12 +38,6 @@ struct StockEcSlots {
 
 // stock_ec_slots returns the slots of the library's own EC method.
 const StockEcSlots& stock_ec_slots();
-
-// Bytes from OPENSSL_malloc, released with OPENSSL_free.
-struct OpensslFree {
-  void operator()(unsigned char* bytes) const { OPENSSL_free(bytes); }
-};
-using OpensslBytes = std::unique_ptr<unsigned char[], OpensslFree>;
 
 }  // namespace ext::pkey
 

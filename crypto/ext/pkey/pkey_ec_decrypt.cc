@@ -9,6 +9,7 @@
 #include "ext/engine_ext.h"
 #include "ext/sm2_pkey.h"
 #include "gm/sm2.h"
+#include "ossl_ptr.h"
 #include "pkey_context.h"
 #include "sm2_cipher_c1c2c3.h"
 
@@ -23,10 +24,10 @@ int pkey_ec_decrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
     return decrypt(ctx, out, outlen, in, inlen);
   if (outlen == nullptr || in == nullptr || inlen > LONG_MAX) return -1;
   const unsigned char* p = in;
-  const pkey::Sm2CipherPtr cipher(
+  const Sm2CipherPtr cipher(
       d2i_SM2Cipher(nullptr, &p, static_cast<long>(inlen)));
   size_t mlen = 0;
-  const pkey::OpensslBytes raw =
+  const OpensslBytes raw =
       cipher ? pkey::c1c2c3_from_sm2_cipher(cipher.get(), &mlen) : nullptr;
   if (!raw) return -1;
   if (out == nullptr) {

@@ -6,6 +6,7 @@
 
 #include "ext/sm2_pkey.h"
 #include "gm/sm2.h"
+#include "ossl_ptr.h"
 #include "pkey_context.h"
 #include "sm2/ossl_ptr.h"
 #include "sm2_cipher_c1c2c3.h"
@@ -37,13 +38,13 @@ int pkey_ec_encrypt(EVP_PKEY_CTX* ctx, unsigned char* out, size_t* outlen,
     return 1;
   }
   gm::sm2::BnPtr x(BN_new()), y(BN_new());
-  pkey::OpensslBytes raw(static_cast<unsigned char*>(
+  OpensslBytes raw(static_cast<unsigned char*>(
       OPENSSL_malloc(gm::SM2_CIPHERTEXT_OVERHEAD + inlen)));
   if (!x || !y || !raw || !pkey::public_coordinates(key, x.get(), y.get()) ||
       !gm::SM2_encrypt(curve, in, static_cast<int>(inlen), x.get(), y.get(),
                        raw.get()))
     return -1;
-  const pkey::Sm2CipherPtr cipher =
+  const Sm2CipherPtr cipher =
       pkey::sm2_cipher_from_c1c2c3(raw.get(), inlen);
   const int der_length = cipher ? i2d_SM2Cipher(cipher.get(), nullptr) : -1;
   if (der_length <= 0) return -1;

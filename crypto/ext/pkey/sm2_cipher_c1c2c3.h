@@ -6,17 +6,10 @@
 
 #include <stddef.h>
 
-#include <memory>
-
 #include "ext/sm2_cipher.h"
-#include "pkey_context.h"
+#include "ossl_ptr.h"
 
 namespace ext::pkey {
-
-struct Sm2CipherFree {
-  void operator()(SM2Cipher* cipher) const { SM2Cipher_free(cipher); }
-};
-using Sm2CipherPtr = std::unique_ptr<SM2Cipher, Sm2CipherFree>;
 
 // sm2_cipher_from_c1c2c3 returns a new SM2Cipher holding the raw cipher text
 // of an `mlen`-byte message at `raw`, or null if out of memory.

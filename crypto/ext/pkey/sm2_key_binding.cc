@@ -10,21 +10,15 @@
 #include <openssl/evperr.h>
 #include <openssl/objects.h>
 
-#include <memory>
-
 #include "ext/sm2_pkey.h"
 #include "gm/sm_objects.h"
+#include "ossl_ptr.h"
 #include "pkey_context.h"
 #include "sm2/ossl_ptr.h"
 #include "sm2_method_carrier.h"
 
 namespace ext {
 namespace {
-
-struct EcKeyFree {
-  void operator()(EC_KEY* key) const { EC_KEY_free(key); }
-};
-using EcKeyPtr = std::unique_ptr<EC_KEY, EcKeyFree>;
 
 // A provider's key has no EC_KEY of its own to share, so one is built from
 // its parameters: the curve by name, the public point and, if present, the

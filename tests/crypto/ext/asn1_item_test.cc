@@ -13,18 +13,9 @@
 namespace ext::test {
 namespace {
 
-struct AlgorFree {
-  void operator()(X509_ALGOR* p) const { X509_ALGOR_free(p); }
-};
-struct BitStringFree {
-  void operator()(ASN1_BIT_STRING* p) const { ASN1_BIT_STRING_free(p); }
-};
-struct NameFree {
-  void operator()(X509_NAME* p) const { X509_NAME_free(p); }
-};
-using Algor = std::unique_ptr<X509_ALGOR, AlgorFree>;
-using BitString = std::unique_ptr<ASN1_BIT_STRING, BitStringFree>;
-using Name = std::unique_ptr<X509_NAME, NameFree>;
+using Algor = OsslPtr<X509_ALGOR, X509_ALGOR_free>;
+using BitString = OsslPtr<ASN1_BIT_STRING, ASN1_BIT_STRING_free>;
+using Name = X509NamePtr;
 
 const ASN1_ITEM* NameItem() { return ASN1_ITEM_rptr(X509_NAME); }
 
@@ -34,14 +25,6 @@ Name NewName(const char* common_name) {
       name.get(), "CN", MBSTRING_ASC,
       reinterpret_cast<const unsigned char*>(common_name), -1, -1, 0);
   return name;
-}
-
-Bytes NameDer(X509_NAME* name) {
-  unsigned char* der = nullptr;
-  const int length = i2d_X509_NAME(name, &der);
-  Bytes out(der, der + length);
-  OPENSSL_free(der);
-  return out;
 }
 
 struct Signed {
@@ -61,14 +44,6 @@ Signed SignName(EVP_PKEY* key, const EVP_MD* md, X509_NAME* name) {
   return s;
 }
 
-std::string Oid(const X509_ALGOR* alg, int* parameter_type) {
-  const ASN1_OBJECT* oid = nullptr;
-  X509_ALGOR_get0(&oid, parameter_type, nullptr, alg);
-  char text[64];
-  OBJ_obj2txt(text, sizeof(text), oid, 1);
-  return text;
-}
-
 void ExpectError(int function_code, int reason) {
   const auto errors = DrainErrors();
   ASSERT_FALSE(errors.empty());
@@ -86,13 +61,13 @@ TEST(Asn1Item, SignsAndVerifiesSm2WithZ) {
   EXPECT_EQ(s.result, ASN1_STRING_length(s.sig.get()));
   for (const X509_ALGOR* alg : {s.alg.get(), s.alg2.get()}) {
     int parameter_type = 0;
-    EXPECT_EQ(Oid(alg, &parameter_type), "1.2.156.10197.1.501");
+    EXPECT_EQ(AlgorithmOid(alg, &parameter_type), "1.2.156.10197.1.501");
     EXPECT_EQ(parameter_type, V_ASN1_UNDEF);
   }
   const Bytes sig(ASN1_STRING_get0_data(s.sig.get()),
                   ASN1_STRING_get0_data(s.sig.get()) + s.result);
   EXPECT_TRUE(Sm2Accepts(key.get(), sig,
-                         ZDigest(key.get(), NameDer(name.get())), Sm2Nid()));
+                         ZDigest(key.get(), DerOf(i2d_X509_NAME, name.get())), Sm2Nid()));
 
   EXPECT_EQ(ext::ASN1_item_verify(NameItem(), s.alg.get(), s.sig.get(),
                                   name.get(), key.get()),

@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "crypto/ext/time/local_print.h"
 #include "ext/cert_time.h"
 #include "vector_file.h"
@@ -16,8 +16,7 @@
 namespace ext {
 namespace {
 
-using StringPtr = std::unique_ptr<ASN1_STRING, decltype(&ASN1_STRING_free)>;
-using BioPtr = std::unique_ptr<BIO, decltype(&BIO_free)>;
+using StringPtr = OsslPtr<ASN1_STRING, ASN1_STRING_free>;
 
 int TypeNamed(const std::string& name) {
   if (name == "UTCTime") return V_ASN1_UTCTIME;
@@ -27,7 +26,7 @@ int TypeNamed(const std::string& name) {
 }
 
 StringPtr MakeTime(int type, const std::string& value) {
-  StringPtr tm(ASN1_STRING_type_new(type), ASN1_STRING_free);
+  StringPtr tm(ASN1_STRING_type_new(type));
   if (!tm || !ASN1_STRING_set(tm.get(), value.data(), value.size()))
     throw std::runtime_error("cannot make a time");
   return tm;
@@ -48,7 +47,7 @@ std::ostream& operator<<(std::ostream& os, const Printed& p) {
 
 template <typename Print>
 Printed Capture(Print print) {
-  BioPtr bio(BIO_new(BIO_s_mem()), BIO_free);
+  BioPtr bio(BIO_new(BIO_s_mem()));
   const int result = print(bio.get());
   char* data = nullptr;
   const long n = BIO_get_mem_data(bio.get(), &data);

@@ -569,12 +569,9 @@ struct SeparateCrlSigner {
     crl.reset(d2i_X509_CRL(nullptr, &p, length));
     OPENSSL_free(der);
   }
-  struct CrlFree {
-    void operator()(X509_CRL* c) const { X509_CRL_free(c); }
-  };
   Key key;
   Cert signer;
-  std::unique_ptr<X509_CRL, CrlFree> crl;
+  OsslPtr<X509_CRL, X509_CRL_free> crl;
 };
 
 TEST_F(RevocationChoice, CrlIssuerPathContextChoosesFromTheStore) {

@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,16 +12,10 @@
 namespace ext::test {
 namespace {
 
-struct NameFree {
-  void operator()(X509_NAME* n) const { X509_NAME_free(n); }
-};
-struct GeneralNamesFree {
-  void operator()(GENERAL_NAMES* g) const { GENERAL_NAMES_free(g); }
-};
-struct DpNameFree {
-  void operator()(DIST_POINT_NAME* d) const { DIST_POINT_NAME_free(d); }
-};
-using Name = std::unique_ptr<X509_NAME, NameFree>;
+using Name = X509NamePtr;
+using GeneralNamePtr = OsslPtr<GENERAL_NAME, GENERAL_NAME_free>;
+using GeneralNamesPtr = OsslPtr<GENERAL_NAMES, GENERAL_NAMES_free>;
+using DpNamePtr = OsslPtr<DIST_POINT_NAME, DIST_POINT_NAME_free>;
 
 // A conversion's answer: its result, and its text when it gave one.
 struct Converted {
@@ -78,19 +71,13 @@ GENERAL_NAME* DirName(const NameEntries& entries) {
   return gn;
 }
 
-
-struct GeneralNameFree {
-  void operator()(GENERAL_NAME* g) const { GENERAL_NAME_free(g); }
-};
-
 Converted OneName(GENERAL_NAME* gn) {
-  const std::unique_ptr<GENERAL_NAME, GeneralNameFree> owned(gn);
+  const GeneralNamePtr owned(gn);
   return Convert(crl_general_name_to_text, gn);
 }
 
 Converted Names(std::initializer_list<GENERAL_NAME*> names) {
-  const std::unique_ptr<GENERAL_NAMES, GeneralNamesFree> gns(
-      GENERAL_NAMES_new());
+  const GeneralNamesPtr gns(GENERAL_NAMES_new());
   for (GENERAL_NAME* gn : names) sk_GENERAL_NAME_push(gns.get(), gn);
   return Convert(crl_general_names_to_text, gns.get());
 }
@@ -177,14 +164,13 @@ TEST(CrlGeneralNamesToText, TextLongerThan5118GivesNoText) {
 }
 
 TEST(CrlDpnameToText, FullAndRelativeNames) {
-  const std::unique_ptr<DIST_POINT_NAME, DpNameFree> full(DIST_POINT_NAME_new());
+  const DpNamePtr full(DIST_POINT_NAME_new());
   full->type = 0;
   full->name.fullname = GENERAL_NAMES_new();
   sk_GENERAL_NAME_push(full->name.fullname, DirName({{"CN", "crl1"}}));
   EXPECT_EQ(Convert(crl_dpname_to_text, full.get()), Text("CN=crl1"));
 
-  const std::unique_ptr<DIST_POINT_NAME, DpNameFree> relative(
-      DIST_POINT_NAME_new());
+  const DpNamePtr relative(DIST_POINT_NAME_new());
   relative->type = 1;
   relative->name.relativename = sk_X509_NAME_ENTRY_new_null();
   EXPECT_EQ(Convert(crl_dpname_to_text, relative.get()),

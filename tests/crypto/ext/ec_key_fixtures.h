@@ -5,13 +5,10 @@
 
 #include <string>
 
-#include "crypto/ext/containers/container_ptr.h"
+#include "crypto/ext/ossl_ptr.h"
 #include "der_builder.h"
 
 namespace ext::test {
-
-using containers::EcKeyPtr;
-using containers::EvpPkeyPtr;
 
 // Scalars below the order of every curve the tests use.
 inline constexpr char kTestScalar[] =

@@ -5,22 +5,13 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
-#include <memory>
 #include <string>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "der_builder.h"
 
 namespace ext::test {
 namespace {
-
-struct PfxFree {
-  void operator()(PFX_SM2* pfx) const { PFX_SM2_free(pfx); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free(bio); }
-};
-using PfxPtr = std::unique_ptr<PFX_SM2, PfxFree>;
-using BioPtr = std::unique_ptr<BIO, BioFree>;
 
 // What a container holds, and its encoding written by hand.
 struct Contents {
@@ -74,7 +65,7 @@ class PfxSm2Good : public ::testing::TestWithParam<Contents> {};
 TEST_P(PfxSm2Good, DecodesAndEncodesTheSameBytes) {
   const Bytes der = GetParam().Der();
   const unsigned char* p = der.data();
-  const PfxPtr pfx(d2i_PFX_SM2(nullptr, &p, static_cast<long>(der.size())));
+  const PfxSm2Ptr pfx(d2i_PFX_SM2(nullptr, &p, static_cast<long>(der.size())));
   ASSERT_TRUE(pfx);
   EXPECT_EQ(p, der.data() + der.size());
   ExpectHolds(pfx.get(), GetParam());
@@ -83,7 +74,7 @@ TEST_P(PfxSm2Good, DecodesAndEncodesTheSameBytes) {
 
 TEST_P(PfxSm2Good, ANewContainerFilledFieldByFieldEncodesAlike) {
   const Contents& c = GetParam();
-  const PfxPtr pfx(PFX_SM2_new());
+  const PfxSm2Ptr pfx(PFX_SM2_new());
   ASSERT_TRUE(pfx && pfx->privateData && pfx->publicData);
   ASSERT_TRUE(ASN1_INTEGER_set(pfx->version, c.version));
   ASN1_OBJECT_free(pfx->privateData->dataID);
@@ -107,7 +98,7 @@ TEST_P(PfxSm2Good, ReadsOneContainerAtATimeFromABio) {
   const BioPtr bio(BIO_new_mem_buf(two.data(), static_cast<int>(two.size())));
   ASSERT_TRUE(bio);
   for (int i = 0; i < 2; ++i) {
-    const PfxPtr pfx(d2i_PFX_SM2_bio(bio.get(), nullptr));
+    const PfxSm2Ptr pfx(d2i_PFX_SM2_bio(bio.get(), nullptr));
     ASSERT_TRUE(pfx) << i;
     ExpectHolds(pfx.get(), GetParam());
   }

@@ -13,8 +13,6 @@
 
 namespace ext::test {
 
-void EcKeyFree::operator()(EC_KEY* p) const { EC_KEY_free(p); }
-
 EcKey NewEcKey(int curve_nid, ENGINE* engine) {
   gm::test::Group group(gm::SM2_group_new(curve_nid));
   EcKey key(EC_KEY_new_method(engine));
@@ -132,6 +130,14 @@ std::string PublicPem(EVP_PKEY* key) {
   }
   BIO_free(bio);
   return pem;
+}
+
+std::string AlgorithmOid(const X509_ALGOR* alg, int* parameter_type) {
+  const ASN1_OBJECT* oid = nullptr;
+  X509_ALGOR_get0(&oid, parameter_type, nullptr, alg);
+  char text[64];
+  OBJ_obj2txt(text, sizeof(text), oid, 1);
+  return text;
 }
 
 }  // namespace ext::test

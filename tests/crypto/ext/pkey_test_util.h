@@ -1,14 +1,15 @@
 #ifndef VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
 #define VORN_TESTS_CRYPTO_EXT_PKEY_TEST_UTIL_H
 
+#include <openssl/crypto.h>
 #include <openssl/ec.h>
 #include <openssl/engine.h>
 #include <openssl/evp.h>
+#include <openssl/x509.h>
 
-#include <memory>
 #include <string>
 
-#include "peer.h"
+#include "crypto/ext/ossl_ptr.h"
 #include "tests/crypto/gm/sm2_test_util.h"
 
 namespace ext::test {
@@ -20,19 +21,10 @@ using gm::test::ErrorEntry;
 using gm::test::Sm2Nid;
 using gm::test::Sm2TestNid;
 
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
-};
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
-};
-struct EcKeyFree {
-  void operator()(EC_KEY* p) const;
-};
-using Pkey = vorn::test::UniquePkey;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
-using EcKey = std::unique_ptr<EC_KEY, EcKeyFree>;
+using Pkey = EvpPkeyPtr;
+using PkeyCtx = EvpPkeyCtxPtr;
+using MdCtx = MdCtxPtr;
+using EcKey = EcKeyPtr;
 
 // A fresh key pair on `curve_nid` (either SM2 curve), whose EC method comes
 // from `engine` when one is given.
@@ -62,6 +54,21 @@ bool Sm2Accepts(EVP_PKEY* key, const Bytes& sig, const Bytes& e, int curve_nid);
 
 // The PEM SubjectPublicKeyInfo of `key`.
 std::string PublicPem(EVP_PKEY* key);
+
+// The DER that the library's i2d function `encode` writes for `object`,
+// empty when it fails.
+template <typename T, typename Encode>
+Bytes DerOf(Encode encode, T* object) {
+  unsigned char* der = nullptr;
+  const int length = encode(object, &der);
+  Bytes out(der, der + (length > 0 ? length : 0));
+  OPENSSL_free(der);
+  return out;
+}
+
+// The dotted identifier of the algorithm in `alg`, whose parameter type
+// goes to `*parameter_type`.
+std::string AlgorithmOid(const X509_ALGOR* alg, int* parameter_type);
 
 }  // namespace ext::test
 

@@ -12,22 +12,11 @@
 namespace ext::test {
 namespace {
 
-struct Sm2CipherFree {
-  void operator()(SM2Cipher* c) const { SM2Cipher_free(c); }
-};
-using Cipher = std::unique_ptr<SM2Cipher, Sm2CipherFree>;
+using Cipher = Sm2CipherPtr;
 
 Cipher Decode(const Bytes& der) {
   const unsigned char* p = der.data();
   return Cipher(d2i_SM2Cipher(nullptr, &p, long(der.size())));
-}
-
-Bytes Encode(const SM2Cipher* cipher) {
-  unsigned char* der = nullptr;
-  const int length = i2d_SM2Cipher(cipher, &der);
-  Bytes out(der, der + (length > 0 ? length : 0));
-  OPENSSL_free(der);
-  return out;
 }
 
 Bytes Message(size_t length) {
@@ -155,7 +144,7 @@ TEST(Sm2PkeyCipher, DecryptionRefusesWhatIsNotAuthenticCipherText) {
   const auto changed = [&](void (*change)(SM2Cipher*)) {
     Cipher c = Decode(good);
     change(c.get());
-    return Encode(c.get());
+    return DerOf(i2d_SM2Cipher, c.get());
   };
   const struct {
     const char* name;
@@ -220,7 +209,7 @@ TEST(Sm2Cipher, IntegersAreEncodedMinimally) {
                                  {0x04, 0x20},
                                  c3,
                                  {0x04, 0x02, 0xC2, 0xC2}});
-  const Bytes der = Encode(cipher.get());
+  const Bytes der = DerOf(i2d_SM2Cipher, cipher.get());
   EXPECT_EQ(der, expected);
 
   Cipher back = Decode(der);

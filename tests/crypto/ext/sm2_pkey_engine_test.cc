@@ -81,11 +81,7 @@ EcdsaEngine::VerifyFn EcdsaEngine::library_verify_ = nullptr;
 Bytes Sm2Signature(EC_KEY* key, const Bytes& e) {
   gm::test::Sig sig(gm::SM2_do_sign(gm::test::BnFromBytes(e).get(),
                                     EC_KEY_get0_private_key(key), Sm2Nid()));
-  unsigned char* der = nullptr;
-  const int length = i2d_ECDSA_SIG(sig.get(), &der);
-  Bytes out(der, der + length);
-  OPENSSL_free(der);
-  return out;
+  return DerOf(i2d_ECDSA_SIG, sig.get());
 }
 
 TEST(Sm2PkeyEngine, TheEnginesIdDecidesWhoSignsAndWhoVerifies) {

@@ -70,11 +70,7 @@ TEST(Sm2PkeySign, SignsOnlyA32ByteDigest) {
 Bytes DerSignature(const BIGNUM* r, const BIGNUM* s) {
   gm::test::Sig sig(ECDSA_SIG_new());
   ECDSA_SIG_set0(sig.get(), BN_dup(r), BN_dup(s));
-  unsigned char* der = nullptr;
-  const int length = i2d_ECDSA_SIG(sig.get(), &der);
-  Bytes out(der, der + length);
-  OPENSSL_free(der);
-  return out;
+  return DerOf(i2d_ECDSA_SIG, sig.get());
 }
 
 TEST(Sm2PkeyVerify, RefusesEverythingButTheSignatureOfThe32ByteDigest) {

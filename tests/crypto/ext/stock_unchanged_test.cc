@@ -118,7 +118,7 @@ Fixed MakeFixed() {
   Fixed f;
   f.p256.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
   f.rsa.reset(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", size_t{1024}));
-  f.sm2 = vorn::test::LoadFixturePrivateKey("sm2_test");
+  f.sm2.reset(vorn::test::LoadFixturePrivateKey("sm2_test").release());
   Sign(f.p256.get(), kDigest, &f.p256_sig);
   Sign(f.sm2.get(), kDigest, &f.sm2_sig);
   Encrypt(f.sm2.get(), kMessage, &f.sm2_cipher);

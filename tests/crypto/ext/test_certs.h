@@ -10,31 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "crypto/ext/ossl_ptr.h"
+
 // Certificates made in the test with the library's API. Keys are Ed25519
 // from seeds derived from a label, and every date is fixed, so the same
 // description always gives the same bytes.
 namespace ext::test {
 
-struct X509Free {
-  void operator()(X509* x) const { X509_free(x); }
-};
-struct KeyFree {
-  void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct StoreFree {
-  void operator()(X509_STORE* s) const { X509_STORE_free(s); }
-};
-struct CtxFree {
-  void operator()(X509_STORE_CTX* c) const { X509_STORE_CTX_free(c); }
-};
+using Cert = OsslPtr<X509, X509_free>;
+using Key = EvpPkeyPtr;
+using Store = OsslPtr<X509_STORE, X509_STORE_free>;
+using Ctx = OsslPtr<X509_STORE_CTX, X509_STORE_CTX_free>;
+// A stack that borrows its certificates (sk_X509_free is a macro).
 struct StackFree {
   void operator()(STACK_OF(X509)* sk) const { sk_X509_free(sk); }
 };
-using Cert = std::unique_ptr<X509, X509Free>;
-using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
-using Store = std::unique_ptr<X509_STORE, StoreFree>;
-using Ctx = std::unique_ptr<X509_STORE_CTX, CtxFree>;
-// A stack that borrows its certificates.
 using Stack = std::unique_ptr<STACK_OF(X509), StackFree>;
 
 // Name entries (field, value) in encoding order, such as

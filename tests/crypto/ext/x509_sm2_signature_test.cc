@@ -22,15 +22,6 @@ Bytes Sm3(const Bytes& data) {
   return digest;
 }
 
-template <typename T, int (*Encode)(T*, unsigned char**)>
-Bytes Der(T* object) {
-  unsigned char* der = nullptr;
-  const int length = Encode(object, &der);
-  Bytes out(der, der + (length > 0 ? length : 0));
-  OPENSSL_free(der);
-  return out;
-}
-
 Bytes BitString(const ASN1_BIT_STRING* bits) {
   return Bytes(ASN1_STRING_get0_data(bits),
                ASN1_STRING_get0_data(bits) + ASN1_STRING_length(bits));
@@ -90,7 +81,7 @@ Signable Certificate(EVP_PKEY* key) {
       "certificate",
       [x](EVP_PKEY* k, const EVP_MD* md) { return X509_sign(x.get(), k, md); },
       [x](EVP_PKEY* k) { return X509_verify(x.get(), k); },
-      [x] { return Der<X509, i2d_re_X509_tbs>(x.get()); },
+      [x] { return DerOf(i2d_re_X509_tbs, x.get()); },
       [signature] { return BitString(signature().first); },
       [signature] { return signature().second; },
       [x] { return Pem<X509, PEM_write_bio_X509>(x.get()); },
@@ -114,7 +105,7 @@ Signable Request(EVP_PKEY* key) {
             return X509_REQ_sign(req.get(), k, md);
           },
           [req](EVP_PKEY* k) { return X509_REQ_verify(req.get(), k); },
-          [req] { return Der<X509_REQ, i2d_re_X509_REQ_tbs>(req.get()); },
+          [req] { return DerOf(i2d_re_X509_REQ_tbs, req.get()); },
           [signature] { return BitString(signature().first); },
           [signature] { return signature().second; },
           [req] { return Pem<X509_REQ, PEM_write_bio_X509_REQ>(req.get()); },
@@ -146,7 +137,7 @@ Signable Crl() {
             return X509_CRL_sign(crl.get(), k, md);
           },
           [crl](EVP_PKEY* k) { return X509_CRL_verify(crl.get(), k); },
-          [crl] { return Der<X509_CRL, i2d_re_X509_CRL_tbs>(crl.get()); },
+          [crl] { return DerOf(i2d_re_X509_CRL_tbs, crl.get()); },
           [signature] { return BitString(signature().first); },
           [signature] { return signature().second; },
           [crl] { return Pem<X509_CRL, PEM_write_bio_X509_CRL>(crl.get()); },
@@ -155,14 +146,6 @@ Signable Crl() {
             X509_CRL_set1_nextUpdate(crl.get(), later);
             ASN1_TIME_free(later);
           }};
-}
-
-std::string AlgorithmOid(const X509_ALGOR* alg, int* parameter_type) {
-  const ASN1_OBJECT* oid = nullptr;
-  X509_ALGOR_get0(&oid, parameter_type, nullptr, alg);
-  char text[64];
-  OBJ_obj2txt(text, sizeof(text), oid, 1);
-  return text;
 }
 
 // The openssl command's verdict on `signable` under `key`, in its own
