@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "ext/pfx_sm2.h"
+#include "ext/pkcs7.h"
 #include "ext/sm2_cipher.h"
 #include "ext/sm2_private_key.h"
 
@@ -50,11 +51,15 @@ struct OpensslFree {
 using OpensslBytes = std::unique_ptr<unsigned char[], OpensslFree>;
 
 using BioPtr = OsslPtr<BIO, BIO_free>;
+// A chain of BIOs, released from its first one on.
+using BioChainPtr = OsslPtr<BIO, BIO_free_all>;
 using EvpPkeyPtr = OsslPtr<EVP_PKEY, EVP_PKEY_free>;
 using EvpPkeyCtxPtr = OsslPtr<EVP_PKEY_CTX, EVP_PKEY_CTX_free>;
 using MdCtxPtr = OsslPtr<EVP_MD_CTX, EVP_MD_CTX_free>;
 using X509NamePtr = OsslPtr<X509_NAME, X509_NAME_free>;
 using PfxSm2Ptr = OsslPtr<PFX_SM2, PFX_SM2_free>;
+// A PKCS7 of our own ContentInfo item (ext/pkcs7.h).
+using Pkcs7Ptr = OsslPtr<PKCS7, ext::PKCS7_free>;
 using Sm2CipherPtr = OsslPtr<SM2Cipher, SM2Cipher_free>;
 using Sm2PrivateKeyPtr = OsslPtr<SM2_PRIVATEKEY, SM2_PRIVATEKEY_free>;
 

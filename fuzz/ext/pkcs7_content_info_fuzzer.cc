@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "ext/pkcs12.h"
 #include "ext/pkcs7.h"
 #include "gm/sm_objects.h"
@@ -25,18 +26,9 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-struct Pkcs7Free {
-  void operator()(PKCS7* p7) const { ext::PKCS7_free(p7); }
-};
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-struct DerFree {
-  void operator()(unsigned char* der) const { OPENSSL_free(der); }
-};
-using Pkcs7 = std::unique_ptr<PKCS7, Pkcs7Free>;
-using Bio = std::unique_ptr<BIO, BioFree>;
-using Der = std::unique_ptr<unsigned char, DerFree>;
+using Pkcs7 = ext::Pkcs7Ptr;
+using Bio = ext::BioChainPtr;
+using Der = ext::OpensslBytes;
 
 struct Encoding {
   Der der;

@@ -6,16 +6,12 @@
 #include "content_type.h"
 #include "digest_chain.h"
 #include "ext/pkcs7.h"
+#include "ossl_ptr.h"
 #include "signature.h"
 #include "sm_parts.h"
 
 namespace ext {
 namespace {
-
-struct MdCtxFree {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-using MdCtxPtr = std::unique_ptr<EVP_MD_CTX, MdCtxFree>;
 
 // With signed attributes the signature covers them, and they carry the
 // content's digest and a signing time.

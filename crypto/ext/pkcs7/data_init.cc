@@ -47,7 +47,7 @@ BIO* PKCS7_dataInit(PKCS7* p7, BIO* bio) {
     ERR_raise(ERR_LIB_PKCS7, PKCS7_R_NO_CONTENT);
     return nullptr;
   }
-  pkcs7::BioChain chain;
+  BioChainPtr chain;
   const ASN1_OCTET_STRING* octets = nullptr;
   switch (pkcs7::type_of(p7)) {
     case NID_pkcs7_signed:
@@ -83,7 +83,7 @@ BIO* PKCS7_dataDecode(PKCS7* p7, EVP_PKEY* pkey, BIO* in_bio, X509* pcert) {
     ERR_raise(ERR_LIB_PKCS7, PKCS7_R_NO_CONTENT);
     return nullptr;
   }
-  pkcs7::BioChain chain;
+  BioChainPtr chain;
   if (!pkcs7::push_digests(chain, p7->d.sign->md_algs)) return nullptr;
   BIO* source = in_bio != nullptr ? in_bio : content_view(octets);
   if (source == nullptr) return nullptr;

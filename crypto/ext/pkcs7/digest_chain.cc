@@ -7,7 +7,7 @@
 
 namespace ext::pkcs7 {
 
-bool push_digest(BioChain& chain, const X509_ALGOR* algorithm) {
+bool push_digest(BioChainPtr& chain, const X509_ALGOR* algorithm) {
   const EVP_MD* md = digest_for(algorithm->algorithm);
   if (md == nullptr) {
     ERR_raise(ERR_LIB_PKCS7, PKCS7_R_UNKNOWN_DIGEST_TYPE);
@@ -26,13 +26,13 @@ bool push_digest(BioChain& chain, const X509_ALGOR* algorithm) {
   return true;
 }
 
-bool push_digests(BioChain& chain, const STACK_OF(X509_ALGOR)* algorithms) {
+bool push_digests(BioChainPtr& chain, const STACK_OF(X509_ALGOR)* algorithms) {
   for (int i = 0; i < sk_X509_ALGOR_num(algorithms); ++i)
     if (!push_digest(chain, sk_X509_ALGOR_value(algorithms, i))) return false;
   return true;
 }
 
-BIO* attach(BioChain chain, BIO* bio) {
+BIO* attach(BioChainPtr chain, BIO* bio) {
   if (!chain) return bio;
   BIO_push(chain.get(), bio);
   return chain.release();

@@ -5,27 +5,22 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
-#include <memory>
+#include "ossl_ptr.h"
 
 // The chain of digest BIOs through which PKCS#7 content passes.
 namespace ext::pkcs7 {
 
-struct BioFreeAll {
-  void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-using BioChain = std::unique_ptr<BIO, BioFreeAll>;
-
 // push_digest appends a digest BIO for `algorithm` to `chain` (digest_for
 // picks the digest). It returns false with PKCS7_R_UNKNOWN_DIGEST_TYPE for
 // a digest it cannot find, or ERR_R_BIO_LIB.
-bool push_digest(BioChain& chain, const X509_ALGOR* algorithm);
+bool push_digest(BioChainPtr& chain, const X509_ALGOR* algorithm);
 
 // push_digests appends one for each of `algorithms`, in order.
-bool push_digests(BioChain& chain, const STACK_OF(X509_ALGOR)* algorithms);
+bool push_digests(BioChainPtr& chain, const STACK_OF(X509_ALGOR)* algorithms);
 
 // attach ends `chain` in `bio` and returns the head of the whole chain,
 // which the caller owns.
-BIO* attach(BioChain chain, BIO* bio);
+BIO* attach(BioChainPtr chain, BIO* bio);
 
 // find_digest returns the context of the first digest BIO in the chain
 // from `bio` whose digest has the type `nid` or, for signers that name the

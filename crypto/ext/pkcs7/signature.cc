@@ -7,29 +7,21 @@
 #include <memory>
 
 #include "ext/sm2_pkey.h"
+#include "ossl_ptr.h"
 #include "sm_parts.h"
 
 namespace ext::pkcs7 {
 namespace {
 
-struct PkeyFree {
-  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-  void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
-using PkeyPtr = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtxPtr = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-
-PkeyPtr working_key(EVP_PKEY* key) {
-  if (on_sm2_curve(key)) return PkeyPtr(ext::EVP_PKEY_new_SM2(key));
-  return PkeyPtr(EVP_PKEY_up_ref(key) ? key : nullptr);
+EvpPkeyPtr working_key(EVP_PKEY* key) {
+  if (on_sm2_curve(key)) return EvpPkeyPtr(ext::EVP_PKEY_new_SM2(key));
+  return EvpPkeyPtr(EVP_PKEY_up_ref(key) ? key : nullptr);
 }
 
-PkeyCtxPtr context_for(EVP_PKEY* key, const EVP_MD* md,
+EvpPkeyCtxPtr context_for(EVP_PKEY* key, const EVP_MD* md,
                        int (*init)(EVP_PKEY_CTX*)) {
-  const PkeyPtr working = working_key(key);
-  PkeyCtxPtr ctx(working ? EVP_PKEY_CTX_new(working.get(), nullptr) : nullptr);
+  const EvpPkeyPtr working = working_key(key);
+  EvpPkeyCtxPtr ctx(working ? EVP_PKEY_CTX_new(working.get(), nullptr) : nullptr);
   if (!ctx || init(ctx.get()) <= 0 ||
       EVP_PKEY_CTX_set_signature_md(ctx.get(), md) <= 0)
     return nullptr;
@@ -40,7 +32,7 @@ PkeyCtxPtr context_for(EVP_PKEY* key, const EVP_MD* md,
 
 bool sign_digest(EVP_PKEY* key, const EVP_MD* md, const unsigned char* digest,
                  unsigned length, ASN1_OCTET_STRING* signature) {
-  const PkeyCtxPtr ctx = context_for(key, md, EVP_PKEY_sign_init);
+  const EvpPkeyCtxPtr ctx = context_for(key, md, EVP_PKEY_sign_init);
   size_t size = 0;
   if (!ctx || EVP_PKEY_sign(ctx.get(), nullptr, &size, digest, length) <= 0) {
     ERR_raise(ERR_LIB_PKCS7, ERR_R_EVP_LIB);
@@ -60,7 +52,7 @@ bool sign_digest(EVP_PKEY* key, const EVP_MD* md, const unsigned char* digest,
 bool verify_digest(EVP_PKEY* key, const EVP_MD* md,
                    const unsigned char* digest, unsigned length,
                    const ASN1_OCTET_STRING* signature) {
-  const PkeyCtxPtr ctx = context_for(key, md, EVP_PKEY_verify_init);
+  const EvpPkeyCtxPtr ctx = context_for(key, md, EVP_PKEY_verify_init);
   return ctx &&
          EVP_PKEY_verify(ctx.get(), ASN1_STRING_get0_data(signature),
                          static_cast<size_t>(ASN1_STRING_length(signature)),

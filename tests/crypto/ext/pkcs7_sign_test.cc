@@ -30,10 +30,7 @@ namespace {
 const Bytes kContent = {'S', 'M', '2', ' ', 's', 'i', 'g', 'n', 'e', 'd', ' ',
                         'c', 'o', 'n', 't', 'e', 'n', 't'};
 
-struct BioFree {
-  void operator()(BIO* bio) const { BIO_free_all(bio); }
-};
-using Bio = std::unique_ptr<BIO, BioFree>;
+using Bio = BioChainPtr;
 
 Bio MemoryOf(const Bytes& bytes) {
   return Bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));

@@ -6,16 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "crypto/ext/ossl_ptr.h"
 #include "der_builder.h"
 #include "ext/pkcs7.h"
 #include "gm/sm_objects.h"
 
 namespace ext::test {
 
-struct Pkcs7Free {
-  void operator()(PKCS7* p7) const { ext::PKCS7_free(p7); }
-};
-using Pkcs7 = std::unique_ptr<PKCS7, Pkcs7Free>;
+using Pkcs7 = Pkcs7Ptr;
 
 inline int SmDataNid() { return gm::sm_nid(gm::SmObject::sm_pkcs7_data); }
 inline int SmSignedNid() {
