@@ -34,10 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nul == nullptr || static_cast<size_t>(nul - data) > kMaxPeerPattern) return 0;
   const std::string pattern(reinterpret_cast<const char*>(data), static_cast<size_t>(nul - data));
   if (std::count(pattern.begin(), pattern.end(), '{') > 1) return 0;
-  for (size_t i = 1; i < pattern.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(pattern[i - 1])) && std::isdigit(static_cast<unsigned char>(pattern[i]))) {
-      return 0;
-    }
+  // An escaped digit counts in a repetition bound too ("{,9\0\0}" asks the
+  // C library for 900 copies), so backslashes are passed over here.
+  unsigned char previous = 0;
+  for (const char c : pattern) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') continue;
+    if (std::isdigit(previous) && std::isdigit(byte)) return 0;
+    previous = byte;
   }
   std::string text(reinterpret_cast<const char*>(nul + 1), static_cast<size_t>(data + size - nul - 1));
   text.resize(std::strlen(text.c_str()));  // a text ends at its first NUL, as the page's does
