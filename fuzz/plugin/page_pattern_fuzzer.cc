@@ -4,9 +4,9 @@
 //
 // The C library is only the peer here. Its regcomp spells every repetition
 // out, taking memory and time exponential in stacked ones, so patterns stay
-// short, with one interval at most and single-digit counts; back-references,
-// which it matches by unbounded recursion, are refused by ours and never
-// matched.
+// short, with one interval at most, single-digit counts and short runs of
+// operators; back-references, which it matches by unbounded recursion, are
+// refused by ours and never matched.
 #include <regex.h>
 
 #include <algorithm>
@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nul == nullptr || static_cast<size_t>(nul - data) > kMaxPeerPattern) return 0;
   const std::string pattern(reinterpret_cast<const char*>(data), static_cast<size_t>(nul - data));
   if (std::count(pattern.begin(), pattern.end(), '{') > 1) return 0;
+  // Repetition operators stacked on one atom multiply what the C library
+  // spells out ("W????++++++" held it for minutes); runs of six stay fast.
+  size_t run = 0;
+  for (const char c : pattern) {
+    run = std::strchr("*+?", c) != nullptr ? run + 1 : 0;
+    if (run > 6) return 0;
+  }
   // An escaped digit counts in a repetition bound too ("{,9\0\0}" asks the
   // C library for 900 copies), so backslashes are passed over here.
   unsigned char previous = 0;
