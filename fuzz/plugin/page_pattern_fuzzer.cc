@@ -4,9 +4,9 @@
 //
 // The C library is only the peer here. Its regcomp spells every repetition
 // out, taking memory and time exponential in stacked ones, so patterns stay
-// short, with one interval at most and single-digit counts; back-references,
-// which it matches by unbounded recursion, are refused by ours and never
-// matched.
+// short, with one interval at most, single-digit counts and short runs of
+// operators; back-references, which it matches by unbounded recursion, are
+// refused by ours and never matched.
 #include <regex.h>
 
 #include <algorithm>
@@ -34,10 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (nul == nullptr || static_cast<size_t>(nul - data) > kMaxPeerPattern) return 0;
   const std::string pattern(reinterpret_cast<const char*>(data), static_cast<size_t>(nul - data));
   if (std::count(pattern.begin(), pattern.end(), '{') > 1) return 0;
-  for (size_t i = 1; i < pattern.size(); ++i) {
-    if (std::isdigit(static_cast<unsigned char>(pattern[i - 1])) && std::isdigit(static_cast<unsigned char>(pattern[i]))) {
-      return 0;
-    }
+  // Repetition operators stacked on one atom multiply what the C library
+  // spells out ("W????++++++" held it for minutes); runs of six stay fast.
+  size_t run = 0;
+  for (const char c : pattern) {
+    run = std::strchr("*+?", c) != nullptr ? run + 1 : 0;
+    if (run > 6) return 0;
+  }
+  // An escaped digit counts in a repetition bound too ("{,9\0\0}" asks the
+  // C library for 900 copies), so backslashes are passed over here.
+  unsigned char previous = 0;
+  for (const char c : pattern) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\\') continue;
+    if (std::isdigit(previous) && std::isdigit(byte)) return 0;
+    previous = byte;
   }
   std::string text(reinterpret_cast<const char*>(nul + 1), static_cast<size_t>(data + size - nul - 1));
   text.resize(std::strlen(text.c_str()));  // a text ends at its first NUL, as the page's does

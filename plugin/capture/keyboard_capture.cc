@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "edit_core/password_edit_core.h"
+#include "keep_loaded.h"
 #include "module/control_signals.h"
 #include "result_codes.h"
 
@@ -103,7 +104,9 @@ bool CKeyboardCapture::StopThread() {
   }
   if (joined) return true;
   // The thread is stuck (in a read of the device, say): it keeps this
-  // object and frees it when it ends, rather than have it freed under it.
+  // object and frees it when it ends, rather than have it freed under it,
+  // and the code it runs stays loaded should the browser unload the plug-in.
+  KeepLoaded(LoadedFileOf(reinterpret_cast<const void*>(&DeviceReaderThread)));
   pthread_detach(thread_);
   std::lock_guard<std::mutex> lock(endMutex_);
   if (ended_) return true;

@@ -53,7 +53,8 @@ class CKeyboardCapture {
   // from the call; from then on the thread no longer enters the owner. It
   // returns true when the thread has ended (or never ran). Otherwise the
   // thread still runs and now owns this object, which it frees when it
-  // ends: the caller must let go of it without freeing it.
+  // ends: the caller must let go of it without freeing it. The plug-in
+  // library then stays loaded for the rest of the process.
   bool StopThread();
 
   // thread is the capture thread, valid while the thread runs.

@@ -290,7 +290,7 @@ class Translation {
       int code = 0;
       switch (c) {
         case '(':
-          groups_.push_back({out_.size(), size_, ++opened_, {closed_, 0}});
+          groups_.push_back({size_, ++opened_, {closed_, 0}});
           outerSize_ += size_;
           size_ = 0;
           out_.push_back('(');
@@ -356,7 +356,7 @@ class Translation {
   }
 
  private:
-  enum Last { kBranchStart, kAnchor, kAtom, kRepeated };
+  enum Last { kBranchStart, kAnchor, kAtom };
   // Which groups a back-reference may name: those closed before it, but
   // not those of an earlier alternative of the same alternation.
   struct Alternation {
@@ -364,7 +364,6 @@ class Translation {
     uint32_t closedInside;  // and in its earlier alternatives
   };
   struct Group {
-    size_t start;          // where the group starts in `out_`
     int64_t sizeOutside;   // `size_` before the group opened
     int number;            // counted by opening parentheses, from 1
     Alternation alternation;
@@ -387,17 +386,14 @@ class Translation {
   void Grow(int64_t steps) { size_ += steps; }
 
   void Atom(const char* text) {
-    atom_ = out_.size();
     out_.append(text);
     AtomAdded(1);
   }
   void Literal(unsigned char c) {
-    atom_ = out_.size();
     AppendLiteral(c, &out_);
     AtomAdded(1);
   }
   void Set(const ByteSet& set) {
-    atom_ = out_.size();
     AppendSet(set, &out_);
     AtomAdded(1);
   }
@@ -417,25 +413,19 @@ class Translation {
     out_.push_back(')');
     closed_ |= group.alternation.closedInside;
     if (group.number <= kMaxBackReference) closed_ |= 1u << group.number;
-    atom_ = group.start;
     const int64_t inside = size_;
     size_ = group.sizeOutside;
     outerSize_ -= group.sizeOutside;
     AtomAdded(inside + 1);
   }
 
-  // A repetition of a repetition ("a*{2}") repeats the whole of it, so the
-  // first one is put in a group of its own.
+  // A repetition of a repetition ("a*{2}") repeats the whole of it, in
+  // RE2's POSIX syntax as in regcomp, so it is written as it stands.
   int Repeat(const std::string& op, int64_t copies) {
     if (last_ == kBranchStart || last_ == kAnchor) return REG_BADRPT;
-    if (last_ == kRepeated) {
-      out_.insert(atom_, 1, '(');
-      out_.push_back(')');
-    }
     out_.append(op);
     Grow(atomSize_ * (copies - 1) + 1);
     atomSize_ = atomSize_ * copies + 1;
-    last_ = kRepeated;
     return 0;
   }
 
@@ -499,7 +489,6 @@ class Translation {
   uint32_t closed_ = 0;  // bit n: group n may be referred to
   Alternation topLevel_ = {0, 0};
   int refusal_ = 0;
-  size_t atom_ = 0;     // where the last atom starts in `out_`
   int64_t atomSize_ = 0;   // its compiled size
   int64_t size_ = 0;       // compiled size of the innermost open group so far
   int64_t outerSize_ = 0;  // and of the groups around it

@@ -1,12 +1,12 @@
 #include "regex/extended_regex.h"
 
-#include <dlfcn.h>
 #include <re2/re2.h>
 #include <regex.h>
 
 #include <cstring>
 #include <string>
 
+#include "keep_loaded.h"
 #include "regex/ere_translation.h"
 #include "result_codes.h"
 
@@ -40,21 +40,16 @@ int RefusalCode(RE2::ErrorCode code) {
   return code == RE2::ErrorRepeatSize || code == RE2::ErrorPatternTooLarge ? REG_ESIZE : REG_BADPAT;
 }
 
-const char* FileHolding(const void* address) {
-  Dl_info info{};
-  return dladdr(address, &info) != 0 ? info.dli_fname : nullptr;
-}
-
 // RE2 allocates a few objects the first time it compiles and never frees
 // them. Were its library unloaded with the plug-in, they would be lost at
 // each load; it stays loaded instead, once the plug-in has used it (a copy
 // linked into the plug-in itself is left alone).
 void KeepEngineLoaded() {
   static const bool kept = [] {
-    const char* engine = FileHolding(reinterpret_cast<const void*>(&RE2::PartialMatchN));
-    const char* self = FileHolding(reinterpret_cast<const void*>(&FileHolding));
+    const char* engine = LoadedFileOf(reinterpret_cast<const void*>(&RE2::PartialMatchN));
+    const char* self = LoadedFileOf(reinterpret_cast<const void*>(&KeepEngineLoaded));
     return engine != nullptr && self != nullptr && std::strcmp(engine, self) != 0 &&
-           dlopen(engine, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+           KeepLoaded(engine);
   }();
   static_cast<void>(kept);
 }

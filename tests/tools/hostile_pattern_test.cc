@@ -122,6 +122,7 @@ TEST(HostilePatterns, AnswerQuicklyInLittleMemory) {
       {"(|)(\\1\\1)*", "length 0 plain"},                  // unbounded recursion
       {"(.{0,32767}){0,32767}", "length 0 plain"},         // 24 GB
       {"((a{1,100}){1,100}){1,100}", "length 0 plain"},    // seconds per keystroke
+      {"a" + std::string(300000, '*'), "length 0 plain"},  // repetitions stacked on one atom
       // Compiled, and matched in linear time.
       {"((a{1,10}){1,10}){1,10}", "length 20 complex"},
       {spelt_out, "length 20 complex"},

@@ -37,7 +37,7 @@ class CLibraryPattern {
 std::vector<std::string> Texts() {
   std::vector<std::string> texts;
   for (int byte = 0; byte < 256; ++byte) texts.push_back(std::string(1, static_cast<char>(byte)).c_str());
-  for (const char* text : {"ab", "abc", "aab", "ba", "Abc123!", "12345678", "123456", "password", "passw0rd",
+  for (const char* text : {"ab", "aa", "aaa", "abc", "aab", "ba", "Abc123!", "12345678", "123456", "password", "passw0rd",
                            "aaaaaaaaaaaaaaaaaaaa", "x1", "1x", "  a  ", "[]", "a-b", "a\\b", "a.b", "a\nb",
                            "abcd", "ac", "bcd", "xx", "xxxx", "Ab1~", "\xE5\xE6", "a b"}) {
     texts.push_back(text);
@@ -59,7 +59,7 @@ TEST(PagePattern, MatchesAsTheCLibraryDoes) {
       "^[a-z]+$", "^$", "^", "$", "a|b", "(a|b)*c", "(ab|a)(c|bcd)", "a||b", "(|a)", "()", "a^b", "a$b",
       "a)", ")",
       // Repetition, bounded and stacked.
-      "^.{8,16}$", "x{2,3}", "[0-9]{6}", "a{0}", "a{,2}b", "a{2,}", "a{1}{2}", "a**", "a+?", "(a*)*b",
+      "^.{8,16}$", "x{2,3}", "[0-9]{6}", "a{0}", "a{,2}b", "a{2,}", "a{1}{2}", "a**", "a+?", "^a{2}*$", "^a?{2}$", "(a*)*b",
       "x{1000}", "((a{1,10}){1,10}){1,10}",
       // Escapes: special characters, the C library's word and space
       // classes and word boundaries, and ordinary characters.

@@ -289,16 +289,15 @@ std::vector<Mapping> WritableMappings() {
   return mappings;
 }
 
-// Searches [begin, end) of `mapping`; false when nothing could be read.
+// Searches [begin, end) of `mapping`; false when not all of it could be
+// read.
 bool SearchRange(int mem, const Mapping& mapping, uintptr_t begin, uintptr_t end, std::string* found,
                  std::vector<Mapping>* holding) {
   Reserved& region = Region();
-  bool read_any = false;
   for (uintptr_t at = begin; at < end;) {
     const size_t want = std::min<uintptr_t>(kChunk, end - at);
     const ssize_t got = pread(mem, region.chunk, want, static_cast<off_t>(at));
-    if (got <= 0) break;
-    read_any = true;
+    if (got <= 0) return false;
     for (size_t i = 0; i < region.needle_count; ++i) {
       const Needle& needle = region.needles[i];
       if (memmem(region.chunk, static_cast<size_t>(got), needle.bytes, needle.length) != nullptr) {
@@ -306,39 +305,41 @@ bool SearchRange(int mem, const Mapping& mapping, uintptr_t begin, uintptr_t end
         if (holding != nullptr) holding->push_back(mapping);
       }
     }
+    if (at + static_cast<size_t>(got) >= end) return true;
+    if (static_cast<size_t>(got) < want) return false;
     // The next window starts early enough to catch a needle across the
     // boundary.
-    if (static_cast<size_t>(got) < want || at + static_cast<size_t>(got) >= end) break;
     at += static_cast<size_t>(got) - (kMaxNeedle - 1);
   }
-  return read_any;
+  return true;
 }
 
-// Every needle found, as "label in mapping" lines; empty when none is. The
-// mappings holding them go to `*holding` when it is given. Only the test's
-// own region is left out, not the rest of a mapping the system merged it
-// into.
+// Every needle found, as "label in mapping" lines, and every mapping that
+// could not be read in full, where a needle could hide; empty when there is
+// neither. The mappings holding needles go to `*holding` when it is given.
+// Only the test's own region is left out, not the rest of a mapping the
+// system merged it into.
 std::string Search(std::vector<Mapping>* holding = nullptr) {
   Reserved& region = Region();
   const auto skip_begin = reinterpret_cast<uintptr_t>(&region);
   const auto skip_end = skip_begin + sizeof(Reserved);
+  const std::vector<Mapping> mappings = WritableMappings();
+  if (mappings.empty()) return "no writable mapping is listed";
   const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
   if (mem < 0) return "cannot open /proc/self/mem";
   std::string found;
-  size_t mappings_read = 0;
-  for (const Mapping& mapping : WritableMappings()) {
-    bool read_any = false;
+  for (const Mapping& mapping : mappings) {
+    bool read_all = true;
     if (skip_end <= mapping.begin || mapping.end <= skip_begin) {
-      read_any = SearchRange(mem, mapping, mapping.begin, mapping.end, &found, holding);
+      read_all = SearchRange(mem, mapping, mapping.begin, mapping.end, &found, holding);
     } else {
-      if (mapping.begin < skip_begin) read_any |= SearchRange(mem, mapping, mapping.begin, skip_begin, &found, holding);
-      if (skip_end < mapping.end) read_any |= SearchRange(mem, mapping, skip_end, mapping.end, &found, holding);
+      if (mapping.begin < skip_begin) read_all &= SearchRange(mem, mapping, mapping.begin, skip_begin, &found, holding);
+      if (skip_end < mapping.end) read_all &= SearchRange(mem, mapping, skip_end, mapping.end, &found, holding);
     }
-    mappings_read += read_any;
+    if (!read_all) found += "cannot read all of " + mapping.name + "\n";
   }
   close(mem);
   std::memset(region.chunk, 0, sizeof(region.chunk));
-  if (mappings_read == 0) return "no mapping could be read";
   return found;
 }
 
