@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build, the same suite under ASan
 # and UBSan, the AArch64 cross build under qemu-user, a timed libFuzzer run
-# of every fuzz target, and the logging library's concurrency tests under
-# ThreadSanitizer.
+# of every fuzz target, and the concurrency tests (the logging library's and
+# the keystroke capture's) under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # A caller may set its own parallel levels; by default every core is used.
