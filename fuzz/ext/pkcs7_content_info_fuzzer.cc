@@ -41,6 +41,30 @@ Encoding Encode(const PKCS7* p7) {
   return {Der(raw), length};
 }
 
+// The stock ANY type re-encodes a constructed universal tag 0 as an
+// end-of-contents pair, which no decoder takes back. Our item only adds the
+// content selector, so inputs holding one are spared the stability check.
+// Primitive contents are searched too: the stock decoder also takes a SET OF
+// whose tag says primitive.
+bool HoldsConstructedTagZero(const unsigned char* p, long size) {
+  const unsigned char* const end = p + size;
+  while (p < end) {
+    long length = 0;
+    int tag = 0;
+    int cls = 0;
+    const int info = ASN1_get_object(&p, &length, &tag, &cls, end - p);
+    if (info & 0x80) return false;
+    if ((info & V_ASN1_CONSTRUCTED) && tag == V_ASN1_EOC &&
+        cls == V_ASN1_UNIVERSAL)
+      return true;
+    // Indefinite contents follow inline up to their end pair: walk on.
+    if (info & 1) continue;
+    if (HoldsConstructedTagZero(p, length)) return true;
+    p += length;
+  }
+  return false;
+}
+
 bool IsSigned(const PKCS7* p7) {
   const int nid = OBJ_obj2nid(p7->type);
   return nid == NID_pkcs7_signed ||
@@ -72,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (p7) {
     Check(p > data && p <= data + size);
     const Encoding encoded = Encode(p7.get());
-    if (encoded.length > 0) {
+    if (encoded.length > 0 &&
+        !HoldsConstructedTagZero(data, static_cast<long>(size))) {
       const unsigned char* q = encoded.der.get();
       const Pkcs7 again(ext::d2i_PKCS7(nullptr, &q, encoded.length));
       Check(again != nullptr);
