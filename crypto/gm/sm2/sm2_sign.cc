@@ -20,7 +20,7 @@ constexpr char kSign[] = "SM2_do_sign";
 bool ToScalar(const BIGNUM* a, Scalar* out) {
   SecretBytes<32> bytes;
   if (BN_bn2binpad(a, bytes.data(), 32) != 32) return false;
-  *out = ScalarFromBytes(bytes.data());
+  *out = FromBytes(bytes.data());
   return true;
 }
 
@@ -127,7 +127,7 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
     secret.k_minus_rd = field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
     secret.s = field.Mul(secret.k_minus_rd, secret.inverse_mont);
     unsigned char s_bytes[32];
-    ScalarToBytes(secret.s, s_bytes);
+    ToBytes(secret.s, s_bytes);
     if (!BN_bin2bn(s_bytes, 32, s.get())) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
