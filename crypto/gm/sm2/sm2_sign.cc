@@ -5,6 +5,7 @@
 #include "gm_error.h"
 #include "ossl_ptr.h"
 #include "sm2_bytes.h"
+#include "sm2_curve.h"
 #include "sm2_group.h"
 #include "sm2_nonce.h"
 #include "sm2_scalar.h"
@@ -35,18 +36,10 @@ struct SigningSecrets {
   Scalar s;
 };
 
-// d reduced mod n into `secrets`. A key that is negative or longer than the
-// order (no usable key is either) is reduced by the library first, in time
-// that may depend on it.
+// d reduced mod n into `secrets`.
 bool LoadKey(const BIGNUM* d, const BIGNUM* n, const ScalarField& field,
              const BnCtxFrame& ctx, SigningSecrets* secrets) {
-  const BIGNUM* key = d;
-  if (BN_is_negative(d) || BN_num_bytes(d) > 32) {
-    BIGNUM* reduced = ctx.next();
-    if (reduced == nullptr || !BN_nnmod(reduced, d, n, ctx.get())) return false;
-    key = reduced;
-  }
-  if (!ToScalar(key, &secrets->d)) return false;
+  if (!ScalarFromBn(d, n, &secrets->d, ctx)) return false;
   secrets->d = field.Reduce(secrets->d);
   Scalar one{};
   one.limb[0] = 1;
@@ -67,8 +60,8 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
              kSign);
     return nullptr;
   }
-  GroupPtr group(SM2_group_new(curve_nid));
-  if (!group) {
+  Curve curve;
+  if (!curve.Open(curve_nid, CurveSet::kSm2)) {
     GM_RAISE(ERR_LIB_EC, kEcdsaFunctionDoSign, EC_R_INVALID_CURVE, kSign);
     return nullptr;
   }
@@ -86,11 +79,12 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
              kSign);
     return nullptr;
   }
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
-  PointPtr kG(EC_POINT_new(group.get()));
+  const BIGNUM* n = curve.order();
+  Curve::Point kG;
   Scalar order;
   ScalarField field;
-  if (BN_is_zero(n) || !kG || !ToScalar(n, &order) || !field.Init(order)) {
+  if (BN_is_zero(n) || !curve.NewPoint(&kG) || !ToScalar(n, &order) ||
+      !field.Init(order)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
     return nullptr;
   }
@@ -107,9 +101,8 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
                kEcdsaReasonRandomNumberGenerationFailed, kSign);
       return nullptr;
     }
-    if (!EC_POINT_mul(group.get(), kG.get(), k, nullptr, nullptr, ctx.get()) ||
-        !EC_POINT_get_affine_coordinates(group.get(), kG.get(), x1, nullptr,
-                                         ctx.get())) {
+    if (!curve.MultiplyBase(k, &kG, ctx) ||
+        !curve.Coordinates(kG, x1, nullptr, ctx)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
       return nullptr;
     }
