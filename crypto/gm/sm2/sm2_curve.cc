@@ -189,7 +189,11 @@ bool Curve::Coordinates(const Point& point, BIGNUM* x, BIGNUM* y, const BnCtxFra
 
 bool Curve::CoordinateBytes(const Point& point, unsigned char xy[64], const BnCtxFrame& ctx) const {
   if (recommended_) {
-    if (point.at_infinity_) return false;
+    if (point.at_infinity_) {
+      // As the library's getter reports it.
+      ERR_raise(ERR_LIB_EC, EC_R_POINT_AT_INFINITY);
+      return false;
+    }
     FeToBytes(point.own_.x, xy);
     FeToBytes(point.own_.y, xy + 32);
     return true;

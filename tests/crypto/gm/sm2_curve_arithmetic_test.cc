@@ -6,11 +6,11 @@
 #include <openssl/bn.h>
 #include <openssl/ec.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "crypto/gm/sm2/sm2_base_table.h"
+#include "crypto/gm/sm2/sm2_curve.h"
 #include "crypto/gm/sm2/sm2_multiply.h"
 #include "gm/sm2.h"
 #include "sm2_test_util.h"
@@ -118,37 +118,6 @@ class Sm2CurveArithmetic : public ::testing::Test {
     return r;
   }
 
-  // Scalars that meet the windows' edges, the order and long runs of equal
-  // bits, then eight drawn from a fixed seed.
-  std::vector<Bn> Scalars() const {
-    std::vector<Bn> scalars;
-    for (const char* hex : {"0", "1", "2", "3", "6", "F", "10", "11", "1F", "20", "21", "FFFF"})
-      scalars.push_back(Value(hex));
-    for (long offset : {-6, -3, -2, -1, 0, 1, 6}) {
-      Bn k = BnCopy(n);
-      offset < 0 ? BN_sub_word(k.get(), -offset) : BN_add_word(k.get(), offset);
-      scalars.push_back(std::move(k));
-    }
-    for (const char* hex :
-         {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
-          "8000000000000000000000000000000000000000000000000000000000000000",
-          "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
-          "100000000000000000000000000000000", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
-          "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00000000000000000000000000000000",
-          "FFFFFFFF000000000000000000000000000000000000000000000000FFFFFFFF",
-          "5555555555555555555555555555555555555555555555555555555555555555",
-          "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
-          "8421084210842108421084210842108421084210842108421084210842108421"})
-      scalars.push_back(Value(hex));
-    std::mt19937_64 seeded(20240917);
-    for (int i = 0; i < 8; ++i) {
-      Bytes bytes(32);
-      for (auto& byte : bytes) byte = static_cast<uint8_t>(seeded());
-      scalars.push_back(BnFromBytes(bytes));
-    }
-    return scalars;
-  }
-
   Group group{SM2_group_new(Sm2Nid())};
   BnCtx ctx{BN_CTX_new()};
   Bn p{BN_new()}, a{BN_new()}, b{BN_new()};
@@ -164,6 +133,9 @@ TEST_F(Sm2CurveArithmetic, ConstantsAreTheCurveRowsOwn) {
   EXPECT_EQ(BN_cmp(a_plus_3.get(), p.get()), 0);
   EXPECT_EQ(PointText(sm2::ToJacobian(sm2::kBaseTable[0][0])),
             HexBytes(LibraryBytes(EC_GROUP_get0_generator(group.get()))));
+  sm2::Curve curve;
+  ASSERT_TRUE(curve.Open(Sm2Nid(), sm2::CurveSet::kSm2));
+  EXPECT_EQ(BN_cmp(curve.order(), n), 0);
 }
 
 TEST_F(Sm2CurveArithmetic, FieldOperationsMatchTheLibrary) {
@@ -233,7 +205,7 @@ TEST_F(Sm2CurveArithmetic, MultiplesMatchTheLibrary) {
   const AffinePoint g = sm2::kBaseTable[0][0];
   const AffinePoint other = OurPoint(point_scalar.get());
   const sm2::PointPtr library_other = LibraryPoint(point_scalar.get());
-  for (const Bn& k : Scalars()) {
+  for (const Bn& k : EdgeScalars(n)) {
     SCOPED_TRACE(Hex(k.get()));
     const sm2::Scalar scalar = U256(k.get());
     const std::string expected_base = LibraryMultiple(k.get(), nullptr);
