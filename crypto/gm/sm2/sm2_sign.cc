@@ -73,8 +73,8 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
   }
   BnCtxFrame ctx;
   BIGNUM* k = ctx.next();
-  BIGNUM* x1 = ctx.next();
-  if (!x1) {
+  BIGNUM* e_mod_n = ctx.next();
+  if (!e_mod_n) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_MALLOC_FAILURE,
              kSign);
     return nullptr;
@@ -90,7 +90,10 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
   }
   BN_set_flags(k, BN_FLG_CONSTTIME);
   Wiped<SigningSecrets> secrets;
-  if (!LoadKey(d, n, field, ctx, &secrets.value)) {
+  // e is public and may have any size: the library reduces it, once.
+  Scalar e_scalar;
+  if (!LoadKey(d, n, field, ctx, &secrets.value) ||
+      !BN_nnmod(e_mod_n, e, n, ctx.get()) || !ToScalar(e_mod_n, &e_scalar)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
     return nullptr;
   }
@@ -101,27 +104,30 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
                kEcdsaReasonRandomNumberGenerationFailed, kSign);
       return nullptr;
     }
+    SecretBytes<64> x1y1;
     if (!curve.MultiplyBase(k, &kG, ctx) ||
-        !curve.Coordinates(kG, x1, nullptr, ctx)) {
+        !curve.CoordinateBytes(kG, x1y1.data(), ctx)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
       return nullptr;
     }
-    // r = (e + x1) mod n is public; s = (1 + d)^-1 (k - r d) mod n.
-    Scalar r_scalar;
-    if (!BN_mod_add(r.get(), e, x1, n, ctx.get()) ||
-        !ToScalar(r.get(), &r_scalar) || !ToScalar(k, &secret.k)) {
+    if (!ToScalar(k, &secret.k)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }
     secret.k = field.Reduce(secret.k);
+    // r = (e + x1) mod n, in fixed width too (x1 < p < 2n), so that the
+    // time spent on it tells nothing of x1 before r is out;
+    // s = (1 + d)^-1 (k - r d) mod n.
+    const Scalar r_scalar = field.Add(e_scalar, field.Reduce(FromBytes(x1y1.data())));
     // Either retry condition is public in effect: r is, and r + k = n is
     // as likely as guessing k.
-    if (BN_is_zero(r.get()) || IsZero(field.Add(r_scalar, secret.k))) continue;
+    if (IsZero(r_scalar) || IsZero(field.Add(r_scalar, secret.k))) continue;
     secret.k_minus_rd = field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
     secret.s = field.Mul(secret.k_minus_rd, secret.inverse_mont);
-    unsigned char s_bytes[32];
+    unsigned char r_bytes[32], s_bytes[32];
+    ToBytes(r_scalar, r_bytes);
     ToBytes(secret.s, s_bytes);
-    if (!BN_bin2bn(s_bytes, 32, s.get())) {
+    if (!BN_bin2bn(r_bytes, 32, r.get()) || !BN_bin2bn(s_bytes, 32, s.get())) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }
