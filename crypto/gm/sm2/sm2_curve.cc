@@ -140,8 +140,14 @@ bool Curve::Multiply(const Point& p, const BIGNUM* k, Point* out, const BnCtxFra
     Wiped<Scalar> scalar;
     if (!ScalarFromBn(k, order_, &scalar.value, ctx)) return false;
     // A point at infinity has no affine coordinates to multiply.
-    out->at_infinity_ =
-        p.at_infinity_ || !PointToAffine(PointMultiply(scalar.value, p.own_), &out->own_);
+    if (p.at_infinity_) {
+      out->at_infinity_ = true;
+      return true;
+    }
+    // The product is a shared secret in decryption and encryption.
+    Wiped<JacobianPoint> product;
+    product.value = PointMultiply(scalar.value, p.own_);
+    out->at_infinity_ = !PointToAffine(product.value, &out->own_);
     return true;
   }
   return NewPoint(out) &&

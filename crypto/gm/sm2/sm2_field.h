@@ -141,8 +141,8 @@ inline FieldElement FeSqr(const FieldElement& a) {
 }
 
 // FeFromBytes reads the 32-byte big-endian number at `in` into `out` in
-// Montgomery form. It returns all ones when the number is below p; for p or
-// more it returns zero, and `out` holds no element.
+// Montgomery form (modulo p). It returns all ones when the number is below
+// p, and zero when it is not a field element as it stands.
 inline Limb FeFromBytes(const unsigned char in[32], FieldElement* out) {
   const Uint256 a = FromBytes(in);
   *out = FeMul(a, kFieldRSquared);

@@ -178,13 +178,17 @@ TEST_F(Sm2CurveArithmetic, FieldOperationsMatchTheLibrary) {
   }
 }
 
-TEST_F(Sm2CurveArithmetic, ReadingRefusesNumbersFromPUp) {
+TEST_F(Sm2CurveArithmetic, ReadingFlagsNumbersFromPUpAndReducesThem) {
   Bn p_plus_1 = BnCopy(p.get());
   BN_add_word(p_plus_1.get(), 1);
   const Bn all_ones = Value("FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF");
   FieldElement a;
-  for (const BIGNUM* v : {p.get(), p_plus_1.get(), all_ones.get()})
+  Bn reduced(BN_new());
+  for (const BIGNUM* v : {p.get(), p_plus_1.get(), all_ones.get()}) {
     EXPECT_EQ(sm2::FeFromBytes(Bytes32(v).data(), &a), 0u) << Hex(v);
+    BN_nnmod(reduced.get(), v, p.get(), ctx.get());
+    EXPECT_EQ(BN_cmp(BnOfFe(a).get(), reduced.get()), 0) << Hex(v);
+  }
 }
 
 TEST_F(Sm2CurveArithmetic, BaseTableHoldsItsMultiplesOfG) {
