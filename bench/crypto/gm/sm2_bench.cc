@@ -1,7 +1,8 @@
 // SM2 signature and encryption, ours against the installed library's own
 // SM2 through EVP, on the recommended curve with one key pair. The library
-// keeps its key and context across calls; ours rebuild the curve group and
-// every temporary in each call and keep nothing between calls.
+// keeps its key and context across calls; ours make every temporary in each
+// call (on this curve no library group: its arithmetic is our own) and keep
+// nothing between calls.
 #include <benchmark/benchmark.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
@@ -124,7 +125,7 @@ void OurDecrypt(benchmark::State& state) {
   });
 }
 
-// What each call of ours spends on building its curve group.
+// What each call of ours on the test curve spends on building its group.
 void OurGroupNew(benchmark::State& state) {
   Measure(state, [] {
     EC_GROUP* group = gm::SM2_group_new(Sm2Nid());

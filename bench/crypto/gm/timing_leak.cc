@@ -1,15 +1,16 @@
-// A dudect-style check that SM4 encryption and SM2 signing take no time
-// that depends on their secrets. Each measurement runs the operation on an
-// input of one of two classes, chosen by a coin flip: a fixed input (all
-// zero, or the smallest scalars) or a fresh random one. Welch's t-test then
-// compares the two classes' times, on all measurements and on those below
-// several percentiles (which cuts the long tail that interrupts add).
+// A dudect-style check that SM4 encryption and SM2 signing and decryption
+// take no time that depends on their secrets. Each measurement runs the
+// operation on an input of one of two classes, chosen by a coin flip: a
+// fixed input (all zero, or the smallest scalars) or a fresh random one.
+// Welch's t-test then compares the two classes' times, on all measurements
+// and on those below several percentiles (which cuts the long tail that
+// interrupts add).
 // |t| above 4.5 means the classes are told apart. A control that compares
 // bytes with an early exit shows what a leak looks like.
 //
 //   bench_gm_timing [sm4 measurements] [sm2 measurements]
 //
-// Defaults: 1,000,000 per SM4 implementation, 100,000 for SM2.
+// Defaults: 1,000,000 per SM4 implementation, 100,000 for each SM2 check.
 #include <openssl/bn.h>
 #include <openssl/rand.h>
 
@@ -28,6 +29,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "crypto/gm/sm2/sm2_bytes.h"
 #include "crypto/gm/sm2/sm2_nonce.h"
 #include "crypto/gm/sm4/sm4_implementation.h"
 #include "gm/sm2.h"
@@ -179,7 +181,10 @@ struct BnFree {
 };
 using Bn = std::unique_ptr<BIGNUM, BnFree>;
 
-// Signing with d and k both 1 or both random below n - 1.
+// Signing with d and k both 1 or both random below n - 1. k reaches the
+// signature as the product's own draw hands it over (sm2::read_secret of 32
+// bytes), in a number whose width does not depend on its value; BN_copy of
+// a number would size it by the value, which shows in the time.
 void Sm2LeakTest(size_t measurements) {
   const int nid = gm::sm_nid(gm::SmObject::ChinaSM2256);
   EC_GROUP *group = gm::SM2_group_new(nid);
@@ -187,19 +192,20 @@ void Sm2LeakTest(size_t measurements) {
   EC_GROUP_free(group);
   BN_sub_word(below.get(), 2);
   struct Input {
-    Bn d, k;
+    Bn d;
+    unsigned char k[32];
   };
   std::vector<Input> inputs(kBatch);
-  for (Input &input : inputs) input = {Bn(BN_secure_new()), Bn(BN_secure_new())};
-  Bn e(BN_new());
+  for (Input &input : inputs) input.d.reset(BN_secure_new());
+  Bn e(BN_new()), k(BN_secure_new());
   BN_set_word(e.get(), 0x5A17);
   auto nonce = [](BIGNUM *k, const BIGNUM *, void *arg) {
-    return BN_copy(k, static_cast<const BIGNUM *>(arg)) != nullptr ? 1 : 0;
+    return gm::sm2::read_secret(static_cast<const unsigned char *>(arg), 32, k);
   };
   RunLeakTest(
       "SM2 sign", measurements,
       [&](int c, size_t i) {
-        for (BIGNUM *v : {inputs[i].d.get(), inputs[i].k.get()}) {
+        for (BIGNUM *v : {inputs[i].d.get(), k.get()}) {
           if (c == 0) {
             BN_one(v);
           } else {
@@ -207,12 +213,46 @@ void Sm2LeakTest(size_t measurements) {
             BN_add_word(v, 1);
           }
         }
+        BN_bn2binpad(k.get(), inputs[i].k, 32);
       },
       [&](int, size_t i) {
-        ECDSA_SIG *sig = gm::sm2::do_sign_with_nonce(e.get(), inputs[i].d.get(), nid, nonce,
-                                                     inputs[i].k.get());
+        ECDSA_SIG *sig =
+            gm::sm2::do_sign_with_nonce(e.get(), inputs[i].d.get(), nid, nonce, inputs[i].k);
         if (sig == nullptr) std::abort();
         ECDSA_SIG_free(sig);
+      });
+}
+
+// Decryption, whose [d]C1 is the variable-point multiplication, with d 1 or
+// random below n - 1. The cipher text is made for another key, so every
+// run ends at the same C3 mismatch.
+void Sm2DecryptLeakTest(size_t measurements) {
+  const int nid = gm::sm_nid(gm::SmObject::ChinaSM2256);
+  unsigned char own_d[32], x[32], y[32];
+  if (gm::SM2_generate_key(own_d, x, y) != 1) std::abort();
+  Bn bx(BN_bin2bn(x, 32, nullptr)), by(BN_bin2bn(y, 32, nullptr));
+  const unsigned char message[16] = {0x3C};
+  unsigned char cipher[sizeof(message) + gm::SM2_CIPHERTEXT_OVERHEAD];
+  if (gm::SM2_encrypt(nid, message, sizeof(message), bx.get(), by.get(), cipher) != 1) std::abort();
+  EC_GROUP *group = gm::SM2_group_new(nid);
+  Bn below(BN_dup(EC_GROUP_get0_order(group)));
+  EC_GROUP_free(group);
+  BN_sub_word(below.get(), 2);
+  std::vector<Bn> keys(kBatch);
+  for (Bn &key : keys) key.reset(BN_secure_new());
+  unsigned char out[sizeof(message)];
+  RunLeakTest(
+      "SM2 decrypt", measurements,
+      [&](int c, size_t i) {
+        if (c == 0) {
+          BN_one(keys[i].get());
+        } else {
+          BN_rand_range(keys[i].get(), below.get());
+          BN_add_word(keys[i].get(), 1);
+        }
+      },
+      [&](int, size_t i) {
+        if (gm::SM2_decrypt(nid, cipher, sizeof(cipher), keys[i].get(), out) != 0) std::abort();
       });
 }
 
@@ -226,6 +266,9 @@ int main(int argc, char **argv) {
   for (size_t i = 0; i < gm::internal::kSm4ImplementationCount; ++i)
     Sm4LeakTest(*gm::internal::kSm4Implementations[i], sm4);
   gm::internal::Sm4Use(chosen);
-  if (sm2 > 0) Sm2LeakTest(sm2);
+  if (sm2 > 0) {
+    Sm2LeakTest(sm2);
+    Sm2DecryptLeakTest(sm2);
+  }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "gm/sm2.h"
 #include "gm/sm_objects.h"
 #include "ossl_ptr.h"
+#include "sm2_curve.h"
 
 namespace gm {
 
@@ -19,9 +20,9 @@ int SM2_bn2bin32(const BIGNUM* a, unsigned char out[32]) {
 int SM2_digest_to_bn(const unsigned char* data, int len, BIGNUM* out) {
   if (out == nullptr || len < 0 || (data == nullptr && len > 0)) return 0;
   // The order of the recommended curve bounds how much of a digest counts.
-  sm2::GroupPtr group(SM2_group_new(sm_nid(SmObject::ChinaSM2256)));
-  if (!group) return 0;
-  const int order_bits = BN_num_bits(EC_GROUP_get0_order(group.get()));
+  sm2::Curve curve;
+  if (!curve.Open(sm_nid(SmObject::ChinaSM2256), sm2::CurveSet::kSm2)) return 0;
+  const int order_bits = BN_num_bits(curve.order());
   if (order_bits == 0) return 0;
   if (int64_t{len} * 8 > order_bits) len = (order_bits + 7) / 8;
   return BN_bin2bn(data, len, out) != nullptr;

@@ -5,19 +5,9 @@
 #include "gm/sm2.h"
 #include "ossl_ptr.h"
 #include "sm2_cipher.h"
+#include "sm2_curve.h"
 
 namespace gm {
-namespace {
-
-// The setter reduces coordinates modulo the field, so x1 + p would name the
-// same C1 as x1: only a coordinate below the field's bound is a field
-// element (a prime field's p, a binary field's 2^m).
-bool is_field_element(const EC_GROUP* group, const BIGNUM* v) {
-  return BN_ucmp(v, EC_GROUP_get0_field(group)) < 0 &&
-         BN_num_bits(v) <= EC_GROUP_get_degree(group);
-}
-
-}  // namespace
 
 int SM2_decrypt(int curve_nid, const unsigned char* in, int inlen,
                 const BIGNUM* d, unsigned char* out) {
@@ -30,23 +20,14 @@ int SM2_decrypt(int curve_nid, const unsigned char* in, int inlen,
   const unsigned char* c2 = in + sm2::kC1Length;
   const unsigned char* c3 = c2 + mlen;
   sm2::ErrorQueueScope quiet;
-  sm2::GroupPtr group(sm2::cipher_group_new(curve_nid));
+  sm2::Curve curve;
   sm2::BnCtxFrame ctx;
-  BIGNUM* x1 = ctx.next();
-  BIGNUM* y1 = ctx.next();
-  if (!group || !y1) return 0;
-  sm2::PointPtr c1(EC_POINT_new(group.get()));
-  if (!c1 || !BN_bin2bn(in + 1, 32, x1) || !BN_bin2bn(in + 33, 32, y1) ||
-      !is_field_element(group.get(), x1) ||
-      !is_field_element(group.get(), y1) ||
-      !EC_POINT_set_affine_coordinates(group.get(), c1.get(), x1, y1,
-                                       ctx.get()) ||
-      // The setter refuses points off the curve too, but does not promise to.
-      EC_POINT_is_on_curve(group.get(), c1.get(), ctx.get()) != 1 ||
-      !sm2::cofactor_clears(group.get(), c1.get(), ctx))
-    return 0;
+  sm2::Curve::Point c1, shared;
   sm2::SecretBytes<64> x2y2;
-  if (!sm2::shared_point_bytes(group.get(), c1.get(), d, ctx, x2y2.data()))
+  if (!ctx || !curve.Open(curve_nid, sm2::CurveSet::kAnyNamedUpTo256Bits) ||
+      !curve.ReadPoint(in + 1, &c1, ctx) || !curve.CofactorClears(c1, ctx) ||
+      !curve.Multiply(c1, d, &shared, ctx) ||
+      !curve.CoordinateBytes(shared, x2y2.data(), ctx))
     return 0;
   // The message stays in scratch memory until C3 proves it authentic.
   unsigned char* message = static_cast<unsigned char*>(OPENSSL_malloc(mlen));

@@ -1,7 +1,7 @@
 #include "gm/sm2.h"
 #include "gm/sm_objects.h"
 #include "ossl_ptr.h"
-#include "sm2_group.h"
+#include "sm2_curve.h"
 #include "sm2_nonce.h"
 
 namespace gm {
@@ -9,19 +9,17 @@ namespace gm {
 int SM2_generate_key_bn(BIGNUM* d, BIGNUM* x, BIGNUM* y, int curve_nid) {
   if (d == nullptr || x == nullptr || y == nullptr) return 0;
   sm2::ErrorQueueScope quiet;
-  sm2::GroupPtr group(sm2::group_new_any(curve_nid));
+  sm2::Curve curve;
   sm2::BnCtxFrame ctx;
   BIGNUM* key = ctx.next();
   BIGNUM* below = ctx.next();
-  if (!group || !key || !below) return 0;
-  sm2::PointPtr pub(EC_POINT_new(group.get()));
-  if (!pub) return 0;
+  if (!below || !curve.Open(curve_nid, sm2::CurveSet::kAnyNamed)) return 0;
+  sm2::Curve::Point pub;
   BN_set_flags(key, BN_FLG_CONSTTIME);
   // An SM2 signing key must stay below n - 1, where 1 + d has no inverse.
-  if (!BN_sub(below, EC_GROUP_get0_order(group.get()), BN_value_one()) ||
+  if (!BN_sub(below, curve.order(), BN_value_one()) ||
       !sm2::random_nonce(key, below, nullptr) ||
-      !EC_POINT_mul(group.get(), pub.get(), key, nullptr, nullptr, ctx.get()) ||
-      !EC_POINT_get_affine_coordinates(group.get(), pub.get(), x, y, ctx.get()))
+      !curve.MultiplyBase(key, &pub, ctx) || !curve.Coordinates(pub, x, y, ctx))
     return 0;
   return BN_copy(d, key) != nullptr;
 }

@@ -6,40 +6,23 @@
 #include "gm/sm2_kx.h"
 #include "gm/sm_objects.h"
 #include "ossl_ptr.h"
+#include "sm2_curve.h"
 #include "sm2_nonce.h"
 
 namespace gm {
-namespace {
-
-// The point (x, y) of `group`, or null when it is not on the curve (which
-// the setter refuses too, but does not promise to).
-sm2::PointPtr NewPoint(const EC_GROUP* group, const BIGNUM* x, const BIGNUM* y,
-                       BN_CTX* ctx) {
-  sm2::PointPtr point(EC_POINT_new(group));
-  if (!point ||
-      !EC_POINT_set_affine_coordinates(group, point.get(), x, y, ctx) ||
-      EC_POINT_is_on_curve(group, point.get(), ctx) != 1)
-    return nullptr;
-  return point;
-}
-
-}  // namespace
 
 int SM2_kx_gen_ephemeral(BIGNUM* r, BIGNUM* x, BIGNUM* y, int curve_nid) {
   if (r == nullptr || x == nullptr || y == nullptr) return 0;
   sm2::ErrorQueueScope quiet;
-  sm2::GroupPtr group(SM2_group_new(curve_nid));
+  sm2::Curve curve;
   sm2::BnCtxFrame ctx;
   BIGNUM* key = ctx.next();
-  if (!group || !key) return 0;
-  sm2::PointPtr point(EC_POINT_new(group.get()));
+  if (!key || !curve.Open(curve_nid, sm2::CurveSet::kSm2)) return 0;
+  sm2::Curve::Point point;
   BN_set_flags(key, BN_FLG_CONSTTIME);
-  if (!point ||
-      !sm2::random_nonce(key, EC_GROUP_get0_order(group.get()), nullptr) ||
-      !EC_POINT_mul(group.get(), point.get(), key, nullptr, nullptr,
-                    ctx.get()) ||
-      !EC_POINT_get_affine_coordinates(group.get(), point.get(), x, y,
-                                       ctx.get()))
+  if (!sm2::random_nonce(key, curve.order(), nullptr) ||
+      !curve.MultiplyBase(key, &point, ctx) ||
+      !curve.Coordinates(point, x, y, ctx))
     return 0;
   return BN_copy(r, key) != nullptr;
 }
@@ -106,27 +89,23 @@ int SM2_kx_compute_U(BIGNUM* xU, BIGNUM* yU, const BIGNUM* xB,
       x2bar == nullptr)
     return 0;
   sm2::ErrorQueueScope quiet;
-  sm2::GroupPtr group(SM2_group_new(curve_nid));
+  sm2::Curve curve;
   sm2::BnCtxFrame ctx;
   BIGNUM* ht = ctx.next();
-  if (!group || !ht) return 0;
-  const EC_GROUP* g = group.get();
-  sm2::PointPtr peer_static = NewPoint(g, xB, yB, ctx.get());
-  sm2::PointPtr peer_ephemeral = NewPoint(g, x2, y2, ctx.get());
-  sm2::PointPtr sum(EC_POINT_new(g)), u(EC_POINT_new(g));
-  if (!peer_static || !peer_ephemeral || !sum || !u) return 0;
+  if (!ht || !curve.Open(curve_nid, sm2::CurveSet::kSm2)) return 0;
+  sm2::Curve::Point peer_static, peer_ephemeral, multiple, sum, u;
+  if (!curve.SetPoint(xB, yB, &peer_static, ctx) ||
+      !curve.SetPoint(x2, y2, &peer_ephemeral, ctx))
+    return 0;
   BN_set_flags(ht, BN_FLG_CONSTTIME);
   // U = [h t](PB + [x2bar]RB): the public scalar first, then the secret one
   // on the sum.
-  if (!EC_POINT_mul(g, sum.get(), nullptr, peer_ephemeral.get(), x2bar,
-                    ctx.get()) ||
-      !EC_POINT_add(g, sum.get(), sum.get(), peer_static.get(), ctx.get()) ||
-      EC_POINT_is_at_infinity(g, sum.get()) ||
-      !BN_mod_mul(ht, h, t, EC_GROUP_get0_order(g), ctx.get()) ||
-      !EC_POINT_mul(g, u.get(), nullptr, sum.get(), ht, ctx.get()) ||
-      EC_POINT_is_at_infinity(g, u.get()))
+  if (!curve.Multiply(peer_ephemeral, x2bar, &multiple, ctx) ||
+      !curve.Add(multiple, peer_static, &sum, ctx) || curve.IsAtInfinity(sum) ||
+      !BN_mod_mul(ht, h, t, curve.order(), ctx.get()) ||
+      !curve.Multiply(sum, ht, &u, ctx) || curve.IsAtInfinity(u))
     return 0;
-  return EC_POINT_get_affine_coordinates(g, u.get(), xU, yU, ctx.get());
+  return curve.Coordinates(u, xU, yU, ctx);
 }
 
 }  // namespace gm

@@ -1,37 +1,14 @@
 #ifndef VORN_CRYPTO_GM_SM2_SM2_SCALAR_H
 #define VORN_CRYPTO_GM_SM2_SM2_SCALAR_H
 
-#include <cstdint>
+#include "sm2_limbs.h"
 
 // Integers modulo a curve order n of 256 bits, in fixed-width limbs, for the
 // steps of signing that handle the private key and the nonce. No branch and
 // no memory address depends on a value; a loop's length depends only on n.
 namespace gm::sm2 {
 
-#if defined(__SIZEOF_INT128__)
-using Limb = uint64_t;
-using WideLimb = unsigned __int128;
-#else
-using Limb = uint32_t;
-using WideLimb = uint64_t;
-#endif
-constexpr int kLimbBits = 8 * sizeof(Limb);
-constexpr int kLimbs = 256 / kLimbBits;
-
-// A 256-bit number, least significant limb first.
-struct Scalar {
-  Limb limb[kLimbs];
-};
-
-// ScalarFromBytes reads the 32-byte big-endian number at `in`.
-Scalar ScalarFromBytes(const unsigned char in[32]);
-// ScalarToBytes writes `a` to `out` as 32 big-endian bytes.
-void ScalarToBytes(const Scalar &a, unsigned char out[32]);
-
-// IsZero returns all ones when `a` is zero and zero otherwise.
-Limb IsZero(const Scalar &a);
-// LessThan returns all ones when `a` < `b` and zero otherwise.
-Limb LessThan(const Scalar &a, const Scalar &b);
+using Scalar = Uint256;
 
 // Arithmetic modulo an odd n with its top bit set (both SM2 orders are),
 // with products in Montgomery form (R = 2^256).

@@ -5,6 +5,7 @@
 #include "gm_error.h"
 #include "ossl_ptr.h"
 #include "sm2_bytes.h"
+#include "sm2_curve.h"
 #include "sm2_group.h"
 #include "sm2_nonce.h"
 #include "sm2_scalar.h"
@@ -20,7 +21,7 @@ constexpr char kSign[] = "SM2_do_sign";
 bool ToScalar(const BIGNUM* a, Scalar* out) {
   SecretBytes<32> bytes;
   if (BN_bn2binpad(a, bytes.data(), 32) != 32) return false;
-  *out = ScalarFromBytes(bytes.data());
+  *out = FromBytes(bytes.data());
   return true;
 }
 
@@ -35,18 +36,10 @@ struct SigningSecrets {
   Scalar s;
 };
 
-// d reduced mod n into `secrets`. A key that is negative or longer than the
-// order (no usable key is either) is reduced by the library first, in time
-// that may depend on it.
+// d reduced mod n into `secrets`.
 bool LoadKey(const BIGNUM* d, const BIGNUM* n, const ScalarField& field,
              const BnCtxFrame& ctx, SigningSecrets* secrets) {
-  const BIGNUM* key = d;
-  if (BN_is_negative(d) || BN_num_bytes(d) > 32) {
-    BIGNUM* reduced = ctx.next();
-    if (reduced == nullptr || !BN_nnmod(reduced, d, n, ctx.get())) return false;
-    key = reduced;
-  }
-  if (!ToScalar(key, &secrets->d)) return false;
+  if (!ScalarFromBn(d, n, &secrets->d, ctx)) return false;
   secrets->d = field.Reduce(secrets->d);
   Scalar one{};
   one.limb[0] = 1;
@@ -67,8 +60,8 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
              kSign);
     return nullptr;
   }
-  GroupPtr group(SM2_group_new(curve_nid));
-  if (!group) {
+  Curve curve;
+  if (!curve.Open(curve_nid, CurveSet::kSm2)) {
     GM_RAISE(ERR_LIB_EC, kEcdsaFunctionDoSign, EC_R_INVALID_CURVE, kSign);
     return nullptr;
   }
@@ -80,23 +73,27 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
   }
   BnCtxFrame ctx;
   BIGNUM* k = ctx.next();
-  BIGNUM* x1 = ctx.next();
-  if (!x1) {
+  BIGNUM* e_mod_n = ctx.next();
+  if (!e_mod_n) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_MALLOC_FAILURE,
              kSign);
     return nullptr;
   }
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
-  PointPtr kG(EC_POINT_new(group.get()));
+  const BIGNUM* n = curve.order();
+  Curve::Point kG;
   Scalar order;
   ScalarField field;
-  if (BN_is_zero(n) || !kG || !ToScalar(n, &order) || !field.Init(order)) {
+  if (BN_is_zero(n) || !curve.NewPoint(&kG) || !ToScalar(n, &order) ||
+      !field.Init(order)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
     return nullptr;
   }
   BN_set_flags(k, BN_FLG_CONSTTIME);
   Wiped<SigningSecrets> secrets;
-  if (!LoadKey(d, n, field, ctx, &secrets.value)) {
+  // e is public and may have any size: the library reduces it, once.
+  Scalar e_scalar;
+  if (!LoadKey(d, n, field, ctx, &secrets.value) ||
+      !BN_nnmod(e_mod_n, e, n, ctx.get()) || !ToScalar(e_mod_n, &e_scalar)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
     return nullptr;
   }
@@ -107,28 +104,30 @@ ECDSA_SIG* do_sign_with_nonce(const BIGNUM* e, const BIGNUM* d, int curve_nid,
                kEcdsaReasonRandomNumberGenerationFailed, kSign);
       return nullptr;
     }
-    if (!EC_POINT_mul(group.get(), kG.get(), k, nullptr, nullptr, ctx.get()) ||
-        !EC_POINT_get_affine_coordinates(group.get(), kG.get(), x1, nullptr,
-                                         ctx.get())) {
+    SecretBytes<64> x1y1;
+    if (!curve.MultiplyBase(k, &kG, ctx) ||
+        !curve.CoordinateBytes(kG, x1y1.data(), ctx)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kSign);
       return nullptr;
     }
-    // r = (e + x1) mod n is public; s = (1 + d)^-1 (k - r d) mod n.
-    Scalar r_scalar;
-    if (!BN_mod_add(r.get(), e, x1, n, ctx.get()) ||
-        !ToScalar(r.get(), &r_scalar) || !ToScalar(k, &secret.k)) {
+    if (!ToScalar(k, &secret.k)) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }
     secret.k = field.Reduce(secret.k);
+    // r = (e + x1) mod n, in fixed width too (x1 < p < 2n), so that the
+    // time spent on it tells nothing of x1 before r is out;
+    // s = (1 + d)^-1 (k - r d) mod n.
+    const Scalar r_scalar = field.Add(e_scalar, field.Reduce(FromBytes(x1y1.data())));
     // Either retry condition is public in effect: r is, and r + k = n is
     // as likely as guessing k.
-    if (BN_is_zero(r.get()) || IsZero(field.Add(r_scalar, secret.k))) continue;
+    if (IsZero(r_scalar) || IsZero(field.Add(r_scalar, secret.k))) continue;
     secret.k_minus_rd = field.Sub(secret.k, field.Mul(r_scalar, secret.d_mont));
     secret.s = field.Mul(secret.k_minus_rd, secret.inverse_mont);
-    unsigned char s_bytes[32];
-    ScalarToBytes(secret.s, s_bytes);
-    if (!BN_bin2bn(s_bytes, 32, s.get())) {
+    unsigned char r_bytes[32], s_bytes[32];
+    ToBytes(r_scalar, r_bytes);
+    ToBytes(secret.s, s_bytes);
+    if (!BN_bin2bn(r_bytes, 32, r.get()) || !BN_bin2bn(s_bytes, 32, s.get())) {
       GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kSign);
       return nullptr;
     }

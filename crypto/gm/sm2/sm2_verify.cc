@@ -5,6 +5,7 @@
 #include "gm_error.h"
 #include "ossl_ptr.h"
 #include "sm2_bytes.h"
+#include "sm2_curve.h"
 #include "sm2_group.h"
 
 namespace gm {
@@ -33,8 +34,8 @@ int SM2_do_verify(const ECDSA_SIG* sig, const BIGNUM* xA, const BIGNUM* yA,
              kVerify);
     return 0;
   }
-  sm2::GroupPtr group(SM2_group_new(curve_nid));
-  if (!group) {
+  sm2::Curve curve;
+  if (!curve.Open(curve_nid, sm2::CurveSet::kSm2)) {
     GM_RAISE(ERR_LIB_EC, kEcdsaFunctionDoSign, EC_R_INVALID_CURVE, kVerify);
     return 0;
   }
@@ -42,20 +43,18 @@ int SM2_do_verify(const ECDSA_SIG* sig, const BIGNUM* xA, const BIGNUM* yA,
   BIGNUM* t = ctx.next();
   BIGNUM* x1 = ctx.next();
   BIGNUM* expected_r = ctx.next();
-  sm2::PointPtr pub(EC_POINT_new(group.get()));
-  sm2::PointPtr sum(EC_POINT_new(group.get()));
-  if (!expected_r || !pub || !sum) {
+  sm2::Curve::Point pub, sum;
+  if (!expected_r || !curve.NewPoint(&pub) || !curve.NewPoint(&sum)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_MALLOC_FAILURE,
              kVerify);
     return 0;
   }
-  const BIGNUM* n = EC_GROUP_get0_order(group.get());
+  const BIGNUM* n = curve.order();
   if (BN_is_zero(n)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_EC_LIB, kVerify);
     return 0;
   }
-  if (!EC_POINT_set_affine_coordinates(group.get(), pub.get(), xA, yA,
-                                       ctx.get())) {
+  if (!curve.SetPoint(xA, yA, &pub, ctx)) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kVerify);
     return 0;
   }
@@ -67,9 +66,8 @@ int SM2_do_verify(const ECDSA_SIG* sig, const BIGNUM* xA, const BIGNUM* yA,
     return 0;
   }
   if (BN_is_zero(t)) return reject_signature();
-  if (!EC_POINT_mul(group.get(), sum.get(), s, pub.get(), t, ctx.get()) ||
-      !EC_POINT_get_affine_coordinates(group.get(), sum.get(), x1, nullptr,
-                                       ctx.get()) ||
+  if (!curve.SumOfMultiples(s, pub, t, &sum, ctx) ||
+      !curve.Coordinates(sum, x1, nullptr, ctx) ||
       !BN_mod_add(expected_r, e, x1, n, ctx.get())) {
     GM_RAISE(ERR_LIB_ECDSA, kEcdsaFunctionSignSetup, ERR_R_BN_LIB, kVerify);
     return 0;

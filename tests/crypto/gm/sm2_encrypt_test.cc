@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 
+#include <algorithm>
+
 #include "crypto/gm/sm2/sm2_nonce.h"
 #include "gm/sm2.h"
 #include "gm/sm3.h"
@@ -62,6 +64,64 @@ TEST_P(Sm2EncryptionOnCurve, OneByteRoundTripsWithFreshRandomness) {
                           key.d.get(), plain.data()),
               1);
     EXPECT_EQ(plain, m);
+  }
+}
+
+// The affine x || y of [k]G by the library, or nothing at infinity.
+Bytes LibraryMultipleOfG(const EC_GROUP* group, const BIGNUM* k) {
+  sm2::PointPtr point(EC_POINT_new(group));
+  Bn x(BN_new()), y(BN_new());
+  if (!EC_POINT_mul(group, point.get(), k, nullptr, nullptr, nullptr) ||
+      EC_POINT_is_at_infinity(group, point.get()) ||
+      !EC_POINT_get_affine_coordinates(group, point.get(), x.get(), y.get(), nullptr))
+    return {};
+  Bytes xy = Bytes32(x.get());
+  const Bytes y_bytes = Bytes32(y.get());
+  xy.insert(xy.end(), y_bytes.begin(), y_bytes.end());
+  return xy;
+}
+
+// Scalars at the edges of the multiplications, as nonces: C1 is the
+// library's [k]G (and a k of 0 or n, whose C1 would be the point at
+// infinity, fails); as keys, of either sign: cipher text to [d]G decrypts.
+TEST_P(Sm2EncryptionOnCurve, EdgeNoncesAndKeysMatchTheLibrarysMultiples) {
+  const int nid = CurveNid(GetParam());
+  const Group group(nid == NID_X9_62_prime256v1 ? EC_GROUP_new_by_curve_name(nid) : SM2_group_new(nid));
+  ASSERT_TRUE(group);
+  const BIGNUM* n = EC_GROUP_get0_order(group.get());
+  const KeyPair key = GenerateKey(nid);
+  const Bytes m(16, 0x3C);
+  for (const Bn& k : EdgeScalars(n)) {
+    char* hex = BN_bn2hex(k.get());
+    SCOPED_TRACE(hex);
+    OPENSSL_free(hex);
+    const Bytes multiple = LibraryMultipleOfG(group.get(), k.get());
+    FixedNonces nonce;
+    nonce.ks.push_back(BnCopy(k.get()));
+    Bytes out(m.size() + SM2_CIPHERTEXT_OVERHEAD);
+    const int encrypted = sm2::encrypt_with_nonce(nid, m.data(), static_cast<int>(m.size()), key.x.get(),
+                                                  key.y.get(), out.data(), FixedNonces::Source, &nonce);
+    if (multiple.empty()) {
+      EXPECT_EQ(encrypted, 0);
+      continue;
+    }
+    ASSERT_EQ(encrypted, 1);
+    EXPECT_EQ(Bytes(out.begin() + 1, out.begin() + 65), multiple);
+    Bytes plain(m.size());
+    EXPECT_EQ(SM2_decrypt(nid, out.data(), static_cast<int>(out.size()), key.d.get(), plain.data()), 1);
+    EXPECT_EQ(plain, m);
+
+    const KeyPair edge_key{BnCopy(k.get()), BnFromBytes(Bytes(multiple.begin(), multiple.begin() + 32)),
+                           BnFromBytes(Bytes(multiple.begin() + 32, multiple.end()))};
+    const Bytes to_edge_key = Encrypt(nid, m, edge_key);
+    Bn negative(BN_new());
+    BN_sub(negative.get(), k.get(), n);
+    if (BN_is_zero(negative.get()) || !BN_is_negative(negative.get())) BN_sub(negative.get(), negative.get(), n);
+    for (const BIGNUM* d : {k.get(), negative.get()}) {
+      std::fill(plain.begin(), plain.end(), 0);
+      EXPECT_EQ(SM2_decrypt(nid, to_edge_key.data(), static_cast<int>(to_edge_key.size()), d, plain.data()), 1);
+      EXPECT_EQ(plain, m);
+    }
   }
 }
 

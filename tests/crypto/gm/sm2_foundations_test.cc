@@ -87,6 +87,12 @@ TEST(Sm2PointIsOnCurve, TestsAgainstTheNamedCurve) {
   ASSERT_TRUE(EC_POINT_get_affine_coordinates(sm2.get(), g, gx.get(), gy.get(),
                                               nullptr));
   BN_add(gy1.get(), gy.get(), BN_value_one());
+  // Coordinates count modulo p, as the library's point setter reads them.
+  const BIGNUM* p = EC_GROUP_get0_field(sm2.get());
+  Bn gx_plus_p(BN_new()), gy_minus_p(BN_new()), gx_wide(BN_new());
+  BN_add(gx_plus_p.get(), gx.get(), p);
+  BN_sub(gy_minus_p.get(), gy.get(), p);
+  BN_lshift(gx_wide.get(), gx.get(), 300);
   Group p256(EC_GROUP_new_by_curve_name(NID_X9_62_prime256v1));
   Bn px(BN_new()), py(BN_new());
   ASSERT_TRUE(EC_POINT_get_affine_coordinates(
@@ -100,6 +106,9 @@ TEST(Sm2PointIsOnCurve, TestsAgainstTheNamedCurve) {
       {"G on its curve", gx.get(), gy.get(), Sm2Nid(), 1},
       {"G on the test curve", gx.get(), gy.get(), Sm2TestNid(), 0},
       {"G moved off the curve", gx.get(), gy1.get(), Sm2Nid(), 0},
+      {"G with x + p", gx_plus_p.get(), gy.get(), Sm2Nid(), 1},
+      {"G with y - p, negative", gx.get(), gy_minus_p.get(), Sm2Nid(), 1},
+      {"G with x shifted past 256 bits", gx_wide.get(), gy.get(), Sm2Nid(), 0},
       {"P-256 base point", px.get(), py.get(), NID_X9_62_prime256v1, 1},
       {"NID of no curve", gx.get(), gy.get(), NID_sha256, 0},
       {"NID_undef", gx.get(), gy.get(), NID_undef, 0},

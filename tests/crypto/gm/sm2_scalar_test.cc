@@ -16,11 +16,11 @@ namespace {
 
 using sm2::Scalar;
 
-Scalar ScalarOf(const BIGNUM* bn) { return sm2::ScalarFromBytes(Bytes32(bn).data()); }
+Scalar ScalarOf(const BIGNUM* bn) { return sm2::FromBytes(Bytes32(bn).data()); }
 
 Bn BnOf(const Scalar& a) {
   Bytes bytes(32);
-  sm2::ScalarToBytes(a, bytes.data());
+  sm2::ToBytes(a, bytes.data());
   return BnFromBytes(bytes);
 }
 

@@ -196,11 +196,25 @@ TEST_P(Sm2Signature, PublicKeyOffTheCurveIsAnArithmeticFailure) {
   EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), y1.get(), e.get(), nid), 0);
   // Beneath ours lies the library's own report of the refused point.
   const auto errors = DrainErrors();
-  ASSERT_FALSE(errors.empty());
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].lib, ERR_LIB_EC);
+  EXPECT_EQ(errors[0].reason, EC_R_POINT_IS_NOT_ON_CURVE);
   EXPECT_EQ(errors.back().lib, ERR_LIB_ECDSA);
   EXPECT_EQ(errors.back().reason, ERR_R_BN_LIB);
   EXPECT_EQ(errors.back().func, "SM2_do_verify");
   EXPECT_EQ(errors.back().data, "function code 103");
+}
+
+// The public key's coordinates are read modulo p, negative ones included,
+// as the library's point setter reads them.
+TEST_P(Sm2Signature, PublicKeyCoordinatesCountModuloP) {
+  Bn p(BN_new());
+  ASSERT_TRUE(EC_GROUP_get_curve(group.get(), p.get(), nullptr, nullptr, nullptr));
+  Bn x_plus_p(BN_new()), y_minus_p(BN_new());
+  BN_add(x_plus_p.get(), key.x.get(), p.get());
+  BN_sub(y_minus_p.get(), key.y.get(), p.get());
+  EXPECT_EQ(SM2_do_verify(sig.get(), x_plus_p.get(), key.y.get(), e.get(), nid), 1);
+  EXPECT_EQ(SM2_do_verify(sig.get(), key.x.get(), y_minus_p.get(), e.get(), nid), 1);
 }
 
 TEST_P(Sm2Signature, KeyNMinusOneCannotSign) {
@@ -237,6 +251,40 @@ TEST_P(Sm2Signature, NonceGivingRZeroIsReplaced) {
   EXPECT_FALSE(Sig(sm2::do_sign_with_nonce(digest.get(), key.d.get(), nid,
                                            FixedNonces::Source, &nonces)));
   ExpectOnlyError(ERR_LIB_ECDSA, 103, 104, "SM2_do_sign");
+}
+
+// Nonces at the edges of the base-point multiplication: r comes from the
+// library's [k]G and the signature verifies; a nonce of 0 or n, whose [k]G
+// is the point at infinity, is a point-arithmetic failure, beneath which
+// lies the library's report of the point at infinity.
+TEST_P(Sm2Signature, EdgeNoncesSignWithTheLibrarysMultipleOfG) {
+  BN_CTX* ctx = BN_CTX_new();
+  for (const Bn& k : EdgeScalars(n)) {
+    char* hex = BN_bn2hex(k.get());
+    SCOPED_TRACE(hex);
+    OPENSSL_free(hex);
+    FixedNonces nonce;
+    nonce.ks.push_back(BnCopy(k.get()));
+    const Sig edge(sm2::do_sign_with_nonce(e.get(), key.d.get(), nid, FixedNonces::Source, &nonce));
+    Bn k_mod_n(BN_new()), expected_r(BN_new());
+    BN_nnmod(k_mod_n.get(), k.get(), n, ctx);
+    if (BN_is_zero(k_mod_n.get())) {
+      EXPECT_FALSE(edge);
+      const auto errors = DrainErrors();
+      ASSERT_EQ(errors.size(), 2u);
+      EXPECT_EQ(errors[0].lib, ERR_LIB_EC);
+      EXPECT_EQ(errors[0].reason, EC_R_POINT_AT_INFINITY);
+      EXPECT_EQ(errors[1].lib, ERR_LIB_ECDSA);
+      EXPECT_EQ(errors[1].reason, ERR_R_EC_LIB);
+      EXPECT_EQ(errors[1].data, "function code 103");
+      continue;
+    }
+    ASSERT_TRUE(edge);
+    BN_mod_add(expected_r.get(), e.get(), XOfMultipleOfG(group.get(), k.get()).get(), n, ctx);
+    EXPECT_EQ(BN_cmp(ECDSA_SIG_get0_r(edge.get()), expected_r.get()), 0);
+    EXPECT_EQ(SM2_do_verify(edge.get(), key.x.get(), key.y.get(), e.get(), nid), 1);
+  }
+  BN_CTX_free(ctx);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothCurves, Sm2Signature,

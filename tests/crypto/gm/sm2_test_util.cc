@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/objects.h>
 
+#include <random>
 #include <stdexcept>
 
 #include "gm/sm2.h"
@@ -56,6 +57,35 @@ std::vector<ErrorEntry> DrainErrors() {
     entries.push_back(entry);
   }
   return entries;
+}
+
+std::vector<Bn> EdgeScalars(const BIGNUM* n) {
+  std::vector<Bn> scalars;
+  for (const char* hex : {"0", "1", "2", "3", "6", "F", "10", "11", "1F", "20", "21", "FFFF"})
+    scalars.push_back(BnFromHex(hex));
+  for (long offset : {-6, -3, -2, -1, 0, 1, 6}) {
+    Bn k = BnCopy(n);
+    offset < 0 ? BN_sub_word(k.get(), -offset) : BN_add_word(k.get(), offset);
+    scalars.push_back(std::move(k));
+  }
+  for (const char* hex :
+       {"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+        "8000000000000000000000000000000000000000000000000000000000000000",
+        "7FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+        "100000000000000000000000000000000", "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF",
+        "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00000000000000000000000000000000",
+        "FFFFFFFF000000000000000000000000000000000000000000000000FFFFFFFF",
+        "5555555555555555555555555555555555555555555555555555555555555555",
+        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+        "8421084210842108421084210842108421084210842108421084210842108421"})
+    scalars.push_back(BnFromHex(hex));
+  std::mt19937_64 seeded(20240917);
+  for (int i = 0; i < 8; ++i) {
+    Bytes bytes(32);
+    for (auto& byte : bytes) byte = static_cast<uint8_t>(seeded());
+    scalars.push_back(BnFromBytes(bytes));
+  }
+  return scalars;
 }
 
 KeyPair GenerateKey(int curve_nid) {

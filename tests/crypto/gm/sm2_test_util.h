@@ -51,6 +51,11 @@ struct ErrorEntry {
 // Takes every entry off the thread's error queue, oldest first.
 std::vector<ErrorEntry> DrainErrors();
 
+// Scalars that meet the edges of multiplication windows, the order n (from
+// 0 to n + 6) and long runs of equal bits, then eight drawn from a fixed
+// seed; all below 2^256.
+std::vector<Bn> EdgeScalars(const BIGNUM* n);
+
 // A key pair on `curve_nid`, drawn with gm::SM2_generate_key_bn.
 struct KeyPair {
   Bn d, x, y;
