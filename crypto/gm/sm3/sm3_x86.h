@@ -8,16 +8,18 @@
 // copy compiled for its own instructions and the rest of the library stays
 // baseline x86-64.
 //
-// One block's 64 steps form a chain through E: per step an add, SS1's
-// rotation, two adds (three from step 16 on, where GG takes two
-// operations) and P0's rotation and two XORs, 6 or 7 cycles on one-cycle
-// integer operations, 432 per block. The integer units must also do about
-// 24 other operations per step, so the steps leave them no room for the
-// message expansion: the vector units compute it four words at a time, a
-// pass ahead of the steps that read it. The steps are written in assembly
-// because their order of instructions is what keeps the chain at its
-// limit: of the orders that compilers produce from the same operations
-// some run 10% slower on Zen 4, depending on the compiler's version.
+// One block's 64 steps form a chain through E: E + ((A <<< 12) + T), SS1's
+// rotation, the sum into TT2 (one add more from step 16 on, where GG takes
+// two operations) and P0's rotation and two XORs, 6 cycles a step up to
+// step 15 and 7 after, 432 a block, with integer operations of one cycle;
+// no vector form is shorter, a vector rotation taking two. Besides the
+// chain the integer units have some 15 to 18 operations a step, which
+// nearly fills them, so the message expansion goes to the vector units,
+// four words at a time, three passes of four steps ahead of the steps that
+// read them. The
+// steps are assembly because the order of their instructions decides how
+// close the chain comes to its limit: on Zen 4 the orders compilers make of
+// the same operations measured 3 to 10% slower.
 
 #if !defined(SM3_X86_TARGET)
 #error "define SM3_X86_TARGET before including sm3_x86.h"
@@ -64,8 +66,9 @@ struct alignas(16) Schedule {
 // new A is written over D and the new E over H, B and F are rotated in
 // place. Up to step 15, FF and GG are XORs; from step 16 on, majority and
 // choice are sums of disjoint parts, (B & C) + (A & (B ^ C)) and
-// (E & F) + (~E & G). The message words and whatever does not wait for
-// this step's A or E come first, the chain's own operations last.
+// (E & F) + (~E & G). The order is the fastest of those measured that the
+// dependencies allow: the message words, A <<< 12 and the sum into SS1
+// first, then the parts of FF and GG, the sums, and P0 last.
 template <int j>
 SM3_X86_INLINE void Step(uint32_t a, uint32_t &b, uint32_t c, uint32_t &d,
                          uint32_t e, uint32_t &f, uint32_t g, uint32_t &h,
@@ -165,18 +168,19 @@ template <class V>
 struct Sm3X86 {
   using Expand = Expansion<V>;
 
-  // Steps 4k to 4k + 3, which first expand the words a pass ahead: W group
-  // k + 4 and W' group k + 3. After four renamings the registers are back
-  // in place.
+  // Steps 4k to 4k + 3, which first expand the words that later passes
+  // read: W group k + 4 and W' group k + 3 (`groups` holds W four words a
+  // group). After four renamings the registers are back in place.
   template <int k>
   static SM3_X86_INLINE void Pass(uint32_t &a, uint32_t &b, uint32_t &c,
                                   uint32_t &d, uint32_t &e, uint32_t &f,
-                                  uint32_t &g, uint32_t &h, __m128i v[17],
-                                  Schedule &s) {
+                                  uint32_t &g, uint32_t &h,
+                                  __m128i groups[17], Schedule &s) {
     if constexpr (k + 4 <= 16) {
-      v[k + 4] = Expand::Next(v[k], v[k + 1], v[k + 2], v[k + 3]);
-      Store(s.w + 4 * (k + 4), v[k + 4]);
-      Store(s.w1 + 4 * (k + 3), _mm_xor_si128(v[k + 3], v[k + 4]));
+      __m128i *g4 = groups + k;
+      g4[4] = Expand::Next(g4[0], g4[1], g4[2], g4[3]);
+      Store(s.w + 4 * (k + 4), g4[4]);
+      Store(s.w1 + 4 * (k + 3), _mm_xor_si128(g4[3], g4[4]));
     }
     Step<4 * k>(a, b, c, d, e, f, g, h, s);
     Step<4 * k + 1>(d, a, b, c, h, e, f, g, s);
@@ -187,10 +191,10 @@ struct Sm3X86 {
   template <int... k>
   static SM3_X86_INLINE void Passes(uint32_t &a, uint32_t &b, uint32_t &c,
                                     uint32_t &d, uint32_t &e, uint32_t &f,
-                                    uint32_t &g, uint32_t &h, __m128i v[17],
-                                    Schedule &s,
+                                    uint32_t &g, uint32_t &h,
+                                    __m128i groups[17], Schedule &s,
                                     std::integer_sequence<int, k...>) {
-    (Pass<k>(a, b, c, d, e, f, g, h, v, s), ...);
+    (Pass<k>(a, b, c, d, e, f, g, h, groups, s), ...);
   }
 
   // The chaining value stays in registers from block to block.
@@ -200,16 +204,17 @@ struct Sm3X86 {
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
     for (; blocks > 0; --blocks, data += 64) {
-      __m128i v[17];
+      __m128i groups[17];
       for (int i = 0; i < 4; ++i) {
-        v[i] = LoadBigEndian(data + 16 * i);
-        Store(s.w + 4 * i, v[i]);
+        groups[i] = LoadBigEndian(data + 16 * i);
+        Store(s.w + 4 * i, groups[i]);
       }
       for (int i = 0; i < 3; ++i)
-        Store(s.w1 + 4 * i, _mm_xor_si128(v[i], v[i + 1]));
+        Store(s.w1 + 4 * i, _mm_xor_si128(groups[i], groups[i + 1]));
       const uint32_t a0 = a, b0 = b, c0 = c, d0 = d;
       const uint32_t e0 = e, f0 = f, g0 = g, h0 = h;
-      Passes(a, b, c, d, e, f, g, h, v, s, std::make_integer_sequence<int, 16>());
+      Passes(a, b, c, d, e, f, g, h, groups, s,
+             std::make_integer_sequence<int, 16>());
       a ^= a0; b ^= b0; c ^= c0; d ^= d0;
       e ^= e0; f ^= f0; g ^= g0; h ^= h0;
     }
