@@ -22,13 +22,20 @@ RatioReporter::Rate RateOf(const benchmark::BenchmarkReporter::Run &run) {
 
 double CoreClockHz() {
   constexpr int64_t kAdds = 200000000;
+  constexpr int kAddsPerPass = 8;
   double best = 0;
   for (int attempt = 0; attempt < 3; ++attempt) {
     uint64_t x = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < kAdds; ++i) {
-      x += 1;
-      __asm__ volatile("" : "+r"(x));
+    // Eight additions per pass: with one, the loop's own instructions set
+    // the pace whenever another hardware thread shares the core, and the
+    // clock reads as low as a third of its rate.
+    for (int64_t i = 0; i < kAdds / kAddsPerPass; ++i) {
+#pragma GCC unroll 8
+      for (int k = 0; k < kAddsPerPass; ++k) {
+        x += 1;
+        __asm__ volatile("" : "+r"(x));
+      }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     best = std::max(best, static_cast<double>(x) / took.count());
@@ -41,9 +48,12 @@ RatioReporter::RatioReporter(std::string ours, std::string peer)
 
 void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
   ConsoleReporter::ReportRuns(runs);
-  for (const Run &run : runs)
-    if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-      rates_[run.benchmark_name()] = RateOf(run);
+  for (const Run &run : runs) {
+    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    const Rate rate = RateOf(run);
+    Rate &fastest = rates_[run.benchmark_name()];
+    if (rate.per_second > fastest.per_second) fastest = rate;
+  }
 }
 
 void RatioReporter::Finalize() {

@@ -14,8 +14,10 @@ namespace vorn::bench {
 // throughput (MB/s, or operations per second where no bytes are counted),
 // the clock cycles per byte (or per operation) that it comes to, and the
 // ratio: above 1 means `ours` is faster. "<operation>/<ours>-<variant>/<arg>"
-// pairs with the same peer run and is labelled with its variant. The labels
-// default to "ours" and "library".
+// pairs with the same peer run and is labelled with its variant. With
+// repetitions, each benchmark's fastest one counts: on a shared machine the
+// slower ones measure the other load. The labels default to "ours" and
+// "library".
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   struct Rate {

@@ -1,14 +1,16 @@
 // SM3 and SM4-CBC, ours against the installed library's own, both driven
-// through the EVP layer so that each side pays the same call overhead. SM4
+// through the EVP layer so that each side pays the same call overhead. Each
 // runs with the implementation chosen for this CPU ("ours"), and with each
 // other one it supports ("ours-<name>").
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <openssl/evp.h>
 
+#include "crypto/gm/sm3/sm3_implementation.h"
 #include "crypto/gm/sm4/sm4_implementation.h"
 #include "gm/sm3.h"
 #include "gm/sm4.h"
@@ -69,27 +71,43 @@ void Cbc(benchmark::State &state, const EVP_CIPHER *cipher, int encrypt) {
 
 void Sizes(benchmark::internal::Benchmark *b) { b->Arg(16)->Arg(1024)->Arg(16384); }
 
-// Our SM4-CBC with `implementation` in use for the run.
-void CbcWith(benchmark::State &state, const gm::internal::Sm4Implementation *implementation,
-             int encrypt) {
-  const gm::internal::Sm4Implementation &chosen = gm::internal::Sm4Active();
-  gm::internal::Sm4Use(*implementation);
-  Cbc(state, gm::EVP_sm4_cbc(), encrypt);
-  gm::internal::Sm4Use(chosen);
+void OurDigest(benchmark::State &state) { Digest(state, gm::EVP_sm3()); }
+void OurCbcEncrypt(benchmark::State &state) { Cbc(state, gm::EVP_sm4_cbc(), 1); }
+void OurCbcDecrypt(benchmark::State &state) { Cbc(state, gm::EVP_sm4_cbc(), 0); }
+
+// Runs `run` with `implementation` in use, then goes back to the chosen one.
+template <typename Implementation, const Implementation &(*Active)(),
+          bool (*Use)(const Implementation &)>
+void With(benchmark::State &state, const Implementation *implementation,
+          void (*run)(benchmark::State &)) {
+  const Implementation &chosen = Active();
+  Use(*implementation);
+  run(state);
+  Use(chosen);
 }
 
-// One benchmark pair per SM4 implementation that this CPU supports besides
-// the chosen one.
-const bool kOtherImplementations = [] {
-  for (size_t i = 0; i < gm::internal::kSm4ImplementationCount; ++i) {
-    const gm::internal::Sm4Implementation *implementation = gm::internal::kSm4Implementations[i];
-    if (implementation == &gm::internal::Sm4Active() || !implementation->supported()) continue;
-    for (int encrypt : {1, 0}) {
-      const std::string name = std::string("Cbc/sm4_cbc_") + (encrypt ? "encrypt" : "decrypt") +
-                               "/ours-" + implementation->name;
-      benchmark::RegisterBenchmark(name.c_str(), CbcWith, implementation, encrypt)->Apply(Sizes);
-    }
+// Registers `run` as "<operation>/ours-<name>" for each implementation of
+// `list` that this CPU supports besides the one in use.
+template <typename Implementation, const Implementation &(*Active)(),
+          bool (*Use)(const Implementation &)>
+void RegisterOtherImplementations(const Implementation *const *list, size_t count,
+                                  const char *operation, void (*run)(benchmark::State &)) {
+  for (size_t i = 0; i < count; ++i) {
+    if (list[i] == &Active() || !list[i]->supported()) continue;
+    const std::string name = std::string(operation) + "/ours-" + list[i]->name;
+    benchmark::RegisterBenchmark(name.c_str(), With<Implementation, Active, Use>, list[i], run)
+        ->Apply(Sizes);
   }
+}
+
+const bool kOtherImplementations = [] {
+  using namespace gm::internal;
+  RegisterOtherImplementations<Sm3Implementation, Sm3Active, Sm3Use>(
+      kSm3Implementations, kSm3ImplementationCount, "Digest/sm3", OurDigest);
+  for (const auto &[operation, run] : {std::pair{"Cbc/sm4_cbc_encrypt", OurCbcEncrypt},
+                                       std::pair{"Cbc/sm4_cbc_decrypt", OurCbcDecrypt}})
+    RegisterOtherImplementations<Sm4Implementation, Sm4Active, Sm4Use>(
+        kSm4Implementations, kSm4ImplementationCount, operation, run);
   return true;
 }();
 

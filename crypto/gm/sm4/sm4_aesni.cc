@@ -10,7 +10,7 @@ namespace {
 using AesNi = Sm4X86<AesNiSbox>;
 
 bool Supported() {
-  const CpuFeatures cpu = Cpu();
+  const X86Features cpu = X86Cpu();
   return cpu.ssse3 && cpu.aes;
 }
 

@@ -12,7 +12,7 @@ namespace {
 using AesNiAvx2 = Sm4X86<AesNiSbox, Width256>;
 
 bool Supported() {
-  const CpuFeatures cpu = Cpu();
+  const X86Features cpu = X86Cpu();
   return cpu.ssse3 && cpu.aes && cpu.avx2;
 }
 

@@ -47,7 +47,7 @@ struct GfniSbox {
 using Gfni = Sm4X86<GfniSbox>;
 
 bool Supported() {
-  const CpuFeatures cpu = Cpu();
+  const X86Features cpu = X86Cpu();
   return cpu.ssse3 && cpu.gfni;
 }
 

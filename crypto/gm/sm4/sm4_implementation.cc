@@ -2,8 +2,7 @@
 
 #include <openssl/crypto.h>
 
-#include <atomic>
-
+#include "implementation_choice.h"
 #include "sm4/sm4_transforms.h"
 
 namespace gm::internal {
@@ -25,28 +24,18 @@ const size_t kSm4ImplementationCount =
 
 namespace {
 
-const Sm4Implementation *Fastest() {
-  for (const Sm4Implementation *implementation : kSm4Implementations)
-    if (implementation->supported()) return implementation;
-  return &kSm4Portable;
-}
-
 // Chosen once; a test may replace it.
-std::atomic<const Sm4Implementation *> &Active() {
-  static std::atomic<const Sm4Implementation *> active{Fastest()};
-  return active;
+ImplementationChoice<Sm4Implementation> &Choice() {
+  static ImplementationChoice<Sm4Implementation> choice(kSm4Implementations);
+  return choice;
 }
 
 }  // namespace
 
-const Sm4Implementation &Sm4Active() {
-  return *Active().load(std::memory_order_relaxed);
-}
+const Sm4Implementation &Sm4Active() { return Choice().active(); }
 
 bool Sm4Use(const Sm4Implementation &implementation) {
-  if (!implementation.supported()) return false;
-  Active().store(&implementation, std::memory_order_relaxed);
-  return true;
+  return Choice().use(implementation);
 }
 
 void Sm4KeyScheduleWith(uint32_t (*tau)(uint32_t), const uint32_t mk[4],

@@ -18,7 +18,6 @@
 #error "define SM4_X86_TARGET before including sm4_x86.h"
 #endif
 
-#include <cpuid.h>
 #include <immintrin.h>
 #include <openssl/crypto.h>
 
@@ -29,6 +28,7 @@
 
 #include "sm4/sm4_affine.h"
 #include "sm4/sm4_implementation.h"
+#include "x86_cpu.h"
 
 #define SM4_X86_FN __attribute__((target(SM4_X86_TARGET)))
 #define SM4_X86_INLINE SM4_X86_FN __attribute__((always_inline)) inline
@@ -42,34 +42,6 @@ namespace gm::internal {
 namespace {
 
 constexpr size_t kBlockSize = 16;
-
-// The register that says which vector registers the system saves.
-inline uint64_t ExtendedControlRegister0() {
-  uint32_t lo, hi;
-  __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
-  return uint64_t{hi} << 32 | lo;
-}
-
-// What the CPU offers, from CPUID leaves 1 and 7 and, for AVX2, whether the
-// system saves the 256-bit registers.
-struct CpuFeatures {
-  bool ssse3 = false, aes = false, gfni = false, avx2 = false;
-};
-
-inline CpuFeatures Cpu() {
-  CpuFeatures f;
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return f;
-  f.ssse3 = (c >> 9) & 1;
-  f.aes = (c >> 25) & 1;
-  const bool os_saves_ymm = ((c >> 27) & 1) && ((c >> 28) & 1) &&
-                            (ExtendedControlRegister0() & 6) == 6;
-  if (__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
-    f.gfni = (c >> 8) & 1;
-    f.avx2 = ((b >> 5) & 1) && os_saves_ymm;
-  }
-  return f;
-}
 
 using Table16 = std::array<uint8_t, 16>;
 

@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include "crypto/gm/sm3/sm3_implementation.h"
+#include "each_implementation.h"
 #include "gm/sm3ref.h"
 #include "gm/sm_objects.h"
 #include "vector_file.h"
@@ -18,6 +20,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using Pieces = std::vector<Bytes>;
+using gm::internal::Sm3Implementation;
 
 Bytes StreamingDigest(const Pieces &pieces) {
   gm::SM3_CTX c;
@@ -97,7 +100,25 @@ const std::vector<std::vector<size_t>> kSplits = {
     {1, 6, 64}, {5, 63, 64, 65}, {55, 56, 119, 120, 128, 129},
 };
 
-TEST(Sm3, PublishedVectorsThroughEveryFaceAndSplit) {
+// The digests below run with each compression implementation in turn.
+using Sm3Each = vorn::test::EachImplementation<Sm3Implementation, gm::internal::Sm3Active,
+                                               gm::internal::Sm3Use>;
+VORN_FOR_EACH_IMPLEMENTATION(Sm3Each, Sm3Implementation, gm::internal::kSm3Implementations,
+                             gm::internal::kSm3ImplementationCount);
+
+TEST(Sm3Implementations, ExpectedImplementationsRun) {
+  vorn::test::ExpectImplementationsRun("VORN_SM3_EXPECTED_IMPLEMENTATIONS",
+                                       gm::internal::kSm3Implementations,
+                                       gm::internal::kSm3ImplementationCount);
+}
+
+TEST(Sm3Implementations, FastestSupportedIsInUseAndPortableIsLast) {
+  vorn::test::ExpectFastestSupportedInUse(gm::internal::kSm3Implementations,
+                                          gm::internal::kSm3ImplementationCount,
+                                          gm::internal::Sm3Active(), gm::internal::kSm3Portable);
+}
+
+TEST_P(Sm3Each, PublishedVectorsThroughEveryFaceAndSplit) {
   for (const auto &stanza : vorn::test::ReadVectorFile("sm3.txt")) {
     const Bytes msg = stanza.Bytes("Msg");
     const Bytes expected = stanza.Bytes("Digest");
@@ -114,7 +135,7 @@ TEST(Sm3, PublishedVectorsThroughEveryFaceAndSplit) {
 
 // Every length across the one- and two-block padding cases, and uneven
 // piece sizes on a long message, against the installed library's SM3.
-TEST(Sm3, MatchesInstalledLibrary) {
+TEST_P(Sm3Each, MatchesInstalledLibrary) {
   EVP_MD *peer = EVP_MD_fetch(nullptr, "SM3", nullptr);
   ASSERT_NE(peer, nullptr);
   std::mt19937 rng(20240601);

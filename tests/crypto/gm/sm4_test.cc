@@ -6,17 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <openssl/evp.h>
 
 #include "crypto/gm/sm4/sm4_implementation.h"
+#include "each_implementation.h"
 #include "gm/sm_objects.h"
 #include "vector_file.h"
 
@@ -50,58 +49,24 @@ Bytes Crypt(const EVP_CIPHER *cipher, bool encrypt, const Bytes &key, const Byte
   return out;
 }
 
-// Runs each test once per implementation built for this target, with that
-// implementation in use; one the CPU lacks is skipped (see
-// ExpectedImplementationsRun).
-class Sm4Each : public ::testing::TestWithParam<const Sm4Implementation *> {
- protected:
-  void SetUp() override {
-    if (!gm::internal::Sm4Use(*GetParam()))
-      GTEST_SKIP() << "this CPU cannot run " << GetParam()->name;
-  }
-  void TearDown() override { gm::internal::Sm4Use(default_); }
+using Sm4Each = vorn::test::EachImplementation<Sm4Implementation, gm::internal::Sm4Active,
+                                               gm::internal::Sm4Use>;
 
- private:
-  const Sm4Implementation &default_ = gm::internal::Sm4Active();
-};
+#define SM4_FOR_EACH_IMPLEMENTATION(suite)                                       \
+  VORN_FOR_EACH_IMPLEMENTATION(suite, Sm4Implementation, gm::internal::kSm4Implementations, \
+                               gm::internal::kSm4ImplementationCount)
 
-std::string ImplementationName(const ::testing::TestParamInfo<const Sm4Implementation *> &info) {
-  return info.param->name;
-}
-
-const Sm4Implementation *const *ImplementationsEnd() {
-  return gm::internal::kSm4Implementations + gm::internal::kSm4ImplementationCount;
-}
-
-#define SM4_FOR_EACH_IMPLEMENTATION(suite)                                               \
-  INSTANTIATE_TEST_SUITE_P(, suite,                                                      \
-                           ::testing::ValuesIn(gm::internal::kSm4Implementations,        \
-                                               ImplementationsEnd()),                    \
-                           ImplementationName)
-
-// A build that names the implementations its test machine must run (the
-// emulated AArch64 CPU has the SM4 instructions) fails here rather than
-// skipping them unseen.
+// The emulated AArch64 CPU has the SM4 instructions.
 TEST(Sm4Implementations, ExpectedImplementationsRun) {
-  const char *expected = std::getenv("VORN_SM4_EXPECTED_IMPLEMENTATIONS");
-  if (expected == nullptr) GTEST_SKIP() << "no implementations are expected by name";
-  std::istringstream names(expected);
-  for (std::string name; std::getline(names, name, ',');) {
-    const auto *end = ImplementationsEnd();
-    const auto *found = std::find_if(gm::internal::kSm4Implementations, end,
-                                     [&](const Sm4Implementation *i) { return name == i->name; });
-    ASSERT_NE(found, end) << name << " is not built";
-    EXPECT_TRUE((*found)->supported()) << name << " cannot run here";
-  }
+  vorn::test::ExpectImplementationsRun("VORN_SM4_EXPECTED_IMPLEMENTATIONS",
+                                       gm::internal::kSm4Implementations,
+                                       gm::internal::kSm4ImplementationCount);
 }
 
 TEST(Sm4Implementations, FastestSupportedIsInUseAndPortableIsLast) {
-  const auto *end = ImplementationsEnd();
-  const auto *fastest = std::find_if(gm::internal::kSm4Implementations, end,
-                                     [](const Sm4Implementation *i) { return i->supported(); });
-  ASSERT_NE(fastest, end);
-  EXPECT_EQ(&gm::internal::Sm4Active(), *fastest);
-  EXPECT_EQ(end[-1], &gm::internal::kSm4Portable);
+  vorn::test::ExpectFastestSupportedInUse(gm::internal::kSm4Implementations,
+                                          gm::internal::kSm4ImplementationCount,
+                                          gm::internal::Sm4Active(), gm::internal::kSm4Portable);
 }
 
 SM4_FOR_EACH_IMPLEMENTATION(Sm4Each);
