@@ -45,6 +45,13 @@ std::vector<uint8_t> HexToBytes(const std::string& hex) {
   return out;
 }
 
+std::string BytesToHex(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (uint8_t byte : bytes) text += {kDigits[byte >> 4], kDigits[byte & 15]};
+  return text;
+}
+
 const std::string& Stanza::Raw(const std::string& key) const {
   for (const auto& [k, v] : fields_)
     if (k == key) return v;

@@ -38,6 +38,9 @@ std::vector<Stanza> ReadVectorFile(const std::string& name);
 // character.
 std::vector<uint8_t> HexToBytes(const std::string& hex);
 
+// The bytes as uppercase hex text, two digits each.
+std::string BytesToHex(const std::vector<uint8_t>& bytes);
+
 }  // namespace vorn::test
 
 #endif

@@ -23,13 +23,6 @@ namespace {
 const Bytes kDigest(32, 0x9A);
 const Bytes kMessage = {'s', 't', 'o', 'c', 'k'};
 
-std::string Hex(const Bytes& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint8_t b : bytes) text += {digits[b >> 4], digits[b & 15]};
-  return text;
-}
-
 Bytes Tampered(Bytes bytes) {
   bytes[bytes.size() / 2] ^= 0x10;
   return bytes;
@@ -148,12 +141,12 @@ std::vector<std::string> Observe(const Fixed& f) {
   number("P-256 sign size query", SignQuery(f.p256.get()));
 
   number("RSA signature", Sign(f.rsa.get(), kDigest, &sig));
-  note("RSA signature bytes", Hex(sig));
+  note("RSA signature bytes", vorn::test::BytesToHex(sig));
   number("RSA signature verifies", Verify(f.rsa.get(), sig, kDigest));
   Bytes cipher, plain;
   number("RSA encryption", Encrypt(f.rsa.get(), kMessage, &cipher));
   number("RSA decryption", Decrypt(f.rsa.get(), cipher, &plain));
-  note("RSA plain text", Hex(plain));
+  note("RSA plain text", vorn::test::BytesToHex(plain));
 
   Pkey generated(EVP_PKEY_Q_keygen(nullptr, nullptr, "SM2"));
   number("SM2 key generation by name", generated != nullptr);
@@ -170,7 +163,7 @@ std::vector<std::string> Observe(const Fixed& f) {
     number(which + "fresh signature", Sign(key, kDigest, &sig));
     number(which + "fresh signature verifies", Verify(key, sig, kDigest));
     number(which + "decryption", Decrypt(key, f.sm2_cipher, &plain));
-    note(which + "plain text", Hex(plain));
+    note(which + "plain text", vorn::test::BytesToHex(plain));
     number(which + "encrypt size query", EncryptQuery(key));
     number(which + "digest signature verifies",
            DigestVerifySm3(key, f.sm2_digest_sig));

@@ -27,13 +27,6 @@ struct BnCtxFree {
 };
 using BnCtx = std::unique_ptr<BN_CTX, BnCtxFree>;
 
-std::string Hex(const BIGNUM* bn) {
-  char* hex = BN_bn2hex(bn);
-  const std::string text = hex != nullptr ? hex : "?";
-  OPENSSL_free(hex);
-  return text;
-}
-
 Bn Bn256(const sm2::Uint256& a) {
   Bytes bytes(32);
   sm2::ToBytes(a, bytes.data());
@@ -55,13 +48,6 @@ Bn BnOfFe(const FieldElement& a) {
   return BnFromBytes(bytes);
 }
 
-std::string HexBytes(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (uint8_t byte : bytes) text += {kDigits[byte >> 4], kDigits[byte & 15]};
-  return text;
-}
-
 // The affine coordinates x || y of a point in hex, or "infinity".
 std::string PointText(const JacobianPoint& p) {
   AffinePoint affine;
@@ -69,7 +55,7 @@ std::string PointText(const JacobianPoint& p) {
   Bytes bytes(64);
   sm2::FeToBytes(affine.x, bytes.data());
   sm2::FeToBytes(affine.y, bytes.data() + 32);
-  return HexBytes(bytes);
+  return vorn::test::BytesToHex(bytes);
 }
 
 class Sm2CurveArithmetic : public ::testing::Test {
@@ -91,7 +77,7 @@ class Sm2CurveArithmetic : public ::testing::Test {
                         : EC_POINT_mul(group.get(), r.get(), nullptr, point, k, ctx.get());
     EXPECT_TRUE(ok);
     if (EC_POINT_is_at_infinity(group.get(), r.get())) return "infinity";
-    return HexBytes(LibraryBytes(r.get()));
+    return vorn::test::BytesToHex(LibraryBytes(r.get()));
   }
 
   Bytes LibraryBytes(const EC_POINT* point) const {
@@ -132,7 +118,7 @@ TEST_F(Sm2CurveArithmetic, ConstantsAreTheCurveRowsOwn) {
   BN_add_word(a_plus_3.get(), 3);
   EXPECT_EQ(BN_cmp(a_plus_3.get(), p.get()), 0);
   EXPECT_EQ(PointText(sm2::ToJacobian(sm2::kBaseTable[0][0])),
-            HexBytes(LibraryBytes(EC_GROUP_get0_generator(group.get()))));
+            vorn::test::BytesToHex(LibraryBytes(EC_GROUP_get0_generator(group.get()))));
   sm2::Curve curve;
   ASSERT_TRUE(curve.Open(Sm2Nid(), sm2::CurveSet::kSm2));
   EXPECT_EQ(BN_cmp(curve.order(), n), 0);

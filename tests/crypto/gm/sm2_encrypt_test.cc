@@ -92,9 +92,7 @@ TEST_P(Sm2EncryptionOnCurve, EdgeNoncesAndKeysMatchTheLibrarysMultiples) {
   const KeyPair key = GenerateKey(nid);
   const Bytes m(16, 0x3C);
   for (const Bn& k : EdgeScalars(n)) {
-    char* hex = BN_bn2hex(k.get());
-    SCOPED_TRACE(hex);
-    OPENSSL_free(hex);
+    SCOPED_TRACE(Hex(k.get()));
     const Bytes multiple = LibraryMultipleOfG(group.get(), k.get());
     FixedNonces nonce;
     nonce.ks.push_back(BnCopy(k.get()));

@@ -24,13 +24,6 @@ Bn BnOf(const Scalar& a) {
   return BnFromBytes(bytes);
 }
 
-std::string Hex(const BIGNUM* bn) {
-  char* hex = BN_bn2hex(bn);
-  const std::string text = hex != nullptr ? hex : "?";
-  OPENSSL_free(hex);
-  return text;
-}
-
 struct BnCtxFree {
   void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
 };

@@ -260,9 +260,7 @@ TEST_P(Sm2Signature, NonceGivingRZeroIsReplaced) {
 TEST_P(Sm2Signature, EdgeNoncesSignWithTheLibrarysMultipleOfG) {
   BN_CTX* ctx = BN_CTX_new();
   for (const Bn& k : EdgeScalars(n)) {
-    char* hex = BN_bn2hex(k.get());
-    SCOPED_TRACE(hex);
-    OPENSSL_free(hex);
+    SCOPED_TRACE(Hex(k.get()));
     FixedNonces nonce;
     nonce.ks.push_back(BnCopy(k.get()));
     const Sig edge(sm2::do_sign_with_nonce(e.get(), key.d.get(), nid, FixedNonces::Source, &nonce));

@@ -22,6 +22,13 @@ Bn BnFromHex(const char* hex) {
 
 Bn BnCopy(const BIGNUM* bn) { return Bn(BN_dup(bn)); }
 
+std::string Hex(const BIGNUM* bn) {
+  char* hex = BN_bn2hex(bn);
+  const std::string text = hex != nullptr ? hex : "?";
+  OPENSSL_free(hex);
+  return text;
+}
+
 Bytes Bytes32(const BIGNUM* bn) {
   Bytes out(32);
   if (BN_bn2binpad(bn, out.data(), 32) != 32)

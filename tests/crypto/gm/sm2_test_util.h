@@ -28,6 +28,8 @@ Bn BnFromHex(const char* hex);
 Bn BnCopy(const BIGNUM* bn);
 // The 32-byte big-endian form of `bn`.
 Bytes Bytes32(const BIGNUM* bn);
+// The hexadecimal text of `bn`, for failure messages.
+std::string Hex(const BIGNUM* bn);
 
 inline int Sm2Nid() { return sm_nid(SmObject::ChinaSM2256); }
 inline int Sm2TestNid() { return sm_nid(SmObject::ChinaSM2TEST256); }

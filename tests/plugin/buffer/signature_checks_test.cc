@@ -5,21 +5,15 @@
 #include <string>
 
 #include "buffer/protected_password_buffer.h"
-#include "encoding/hex.h"
 #include "keys/builtin_keys.h"
 #include "peer.h"
 #include "result_codes.h"
+#include "vector_file.h"
 
 namespace vorn {
 namespace {
 
 using test::Bytes;
-
-std::string Hex(const Bytes& bytes) {
-  WipingBuffer text;
-  HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, false);
-  return text.chars();
-}
 
 class SignatureChecksTest : public ::testing::Test {
  protected:
@@ -40,20 +34,21 @@ TEST_F(SignatureChecksTest, Sm2UnderEitherKey) {
   EXPECT_EQ(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), right.c_str(), wrong.c_str(), 1), result::kOk);
   EXPECT_EQ(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), wrong.c_str(), right.c_str(), 1), result::kOk);
   EXPECT_NE(Buffer::VerifySignatureBase64(m64.c_str(), s64.c_str(), wrong.c_str(), wrong.c_str(), 1), result::kOk);
-  const std::string right_hex = Hex(test::FromBase64(right));
-  EXPECT_EQ(Buffer::VerifySignatureHex(Hex(message).c_str(), Hex(signature).c_str(), right_hex.c_str(),
+  const std::string right_hex = test::BytesToHex(test::FromBase64(right));
+  const std::string message_hex = test::BytesToHex(message), signature_hex = test::BytesToHex(signature);
+  EXPECT_EQ(Buffer::VerifySignatureHex(message_hex.c_str(), signature_hex.c_str(), right_hex.c_str(),
                                        right_hex.c_str(), 1),
             result::kOk);
   Bytes tampered = signature;
   tampered[40] ^= 1;
-  EXPECT_NE(Buffer::VerifySignatureHex(Hex(message).c_str(), Hex(tampered).c_str(), right_hex.c_str(),
+  EXPECT_NE(Buffer::VerifySignatureHex(message_hex.c_str(), test::BytesToHex(tampered).c_str(), right_hex.c_str(),
                                        right_hex.c_str(), 1),
             result::kOk);
   const Bytes short_message(63, 1);
-  EXPECT_EQ(Buffer::VerifySignatureHex(Hex(short_message).c_str(), Hex(signature).c_str(), right_hex.c_str(),
-                                       right_hex.c_str(), 1),
+  EXPECT_EQ(Buffer::VerifySignatureHex(test::BytesToHex(short_message).c_str(), signature_hex.c_str(),
+                                       right_hex.c_str(), right_hex.c_str(), 1),
             result::kInvalidArgument);
-  EXPECT_EQ(Buffer::VerifySignatureHex("0G", Hex(signature).c_str(), right_hex.c_str(), right_hex.c_str(), 1),
+  EXPECT_EQ(Buffer::VerifySignatureHex("0G", signature_hex.c_str(), right_hex.c_str(), right_hex.c_str(), 1),
             result::kInvalidArgument);
   EXPECT_EQ(Buffer::VerifySignatureHex(nullptr, "", "", "", 1), result::kInvalidArgument);
 }

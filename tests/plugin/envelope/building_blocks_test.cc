@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <string>
 
-#include "encoding/hex.h"
 #include "envelope/digest.h"
 #include "envelope/random.h"
 #include "envelope/rsa.h"
@@ -17,6 +16,7 @@
 #include "keys/builtin_keys.h"
 #include "peer.h"
 #include "result_codes.h"
+#include "vector_file.h"
 
 namespace vorn {
 namespace {
@@ -77,12 +77,6 @@ TEST(RsaVerifyDigest, AcceptsLibrarySignatureOnly) {
   EXPECT_EQ(verify(message, tampered), result::kBadSignature);
 }
 
-std::string Hex(const Bytes& bytes) {
-  WipingBuffer text;
-  HexEncode(bytes.data(), static_cast<int>(bytes.size()), &text, false);
-  return text.chars();
-}
-
 // The signature covers the message's hexadecimal text itself; what comes
 // out is the bytes the text decodes to.
 TEST(VerifyHexSignature, SignsTheTextAndHandsOutItsBytes) {
@@ -91,10 +85,10 @@ TEST(VerifyHexSignature, SignsTheTextAndHandsOutItsBytes) {
   const Bytes text(message.begin(), message.end());
   const test::UniquePkey sm2 = test::LoadFixturePrivateKey("sm2_test");
   const test::UniquePkey rsa = test::LoadFixturePrivateKey("rsa1024");
-  const std::string sm2_key = Hex(test::FromBase64(kSm2TestPublicKey));
-  const std::string rsa_key = Hex(RsaKey());
-  const std::string sm2_signature = Hex(test::Sm2Sign(sm2.get(), text));
-  const std::string rsa_signature = Hex(test::RsaSign(rsa.get(), text, EVP_sha256()));
+  const std::string sm2_key = test::BytesToHex(test::FromBase64(kSm2TestPublicKey));
+  const std::string rsa_key = test::BytesToHex(RsaKey());
+  const std::string sm2_signature = test::BytesToHex(test::Sm2Sign(sm2.get(), text));
+  const std::string rsa_signature = test::BytesToHex(test::RsaSign(rsa.get(), text, EVP_sha256()));
   const struct {
     const std::string& signature;
     const std::string& key;
